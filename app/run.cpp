@@ -1,0 +1,59 @@
+#include "run.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "fileio/fileio.h"
+#include "ranking/ranking.h"
+
+static_assert(sizeof(TOPTEN_KEYWORD) == 13, "the keyword is twelve letters");
+
+namespace {
+
+const char kRankSuffix[] = ".sys";
+
+// Fixed storage of the run. The rank path buffer takes the longest path any
+// platform allows; the platform's own limit is checked against the path.
+constexpr size_t kRankPathSize = 4096;
+char g_rank_path[kRankPathSize];
+RankingTable g_table;
+char g_ranking_text[kRankingTextSize];
+char g_place_text[kPlaceTextSize];
+
+}  // namespace
+
+int run_update(char* tail) {
+  // The keyword token: leading spaces skipped, ended by the next space only.
+  char* token = tail;
+  while (*token == ' ') ++token;
+  if (*token == '\0') return 0;
+  char* token_end = strchr(token, ' ');
+  // The keyword alone, with no space and so no path after it, is no request.
+  if (!token_end) return 0;
+  *token_end = '\0';
+  if (strcmp(token, TOPTEN_KEYWORD) != 0) return 0;
+
+  // The exchange path is everything after that one space, taken verbatim.
+  const char* exchange_path = token_end + 1;
+  size_t path_length = strlen(exchange_path);
+  if (path_length + sizeof kRankSuffix > kPathLimit ||
+      path_length + sizeof kRankSuffix > kRankPathSize) {
+    return 0;
+  }
+  memcpy(g_rank_path, exchange_path, path_length);
+  memcpy(g_rank_path + path_length, kRankSuffix, sizeof kRankSuffix);
+
+  // The buffer lives until the process ends; the merge cuts it in place.
+  char* exchange = read_whole_file(exchange_path);
+  if (!exchange) return 0;
+  int place = merge_submission(exchange, &g_table);
+  if (place == kMalformedExchange) return 0;
+
+  format_ranking(g_table, g_ranking_text);
+  format_place(place, g_place_text);
+
+  // Both writes are attempted; the exchange file always comes first.
+  write_text_file(exchange_path, g_ranking_text);
+  write_text_file(g_rank_path, g_place_text);
+  return 0;
+}

@@ -1,0 +1,41 @@
+# Unit and whole-run tests, beside the code they test.
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian's googletest package ships its sources; build them for the target.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(TOPTEN_GTEST_MAIN GTest::gtest_main)
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+  set(TOPTEN_GTEST_MAIN GTest::gtest_main)
+endif()
+include(GoogleTest)
+
+# Helpers the file and whole-run tests share: scratch folders, file bytes,
+# and starting topten as a process the way a host does.
+add_library(test_support STATIC
+  testing/scratch.cpp
+  testing/process-${TOPTEN_PLATFORM}.cpp)
+target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_support PUBLIC GTest::gtest)
+
+function(topten_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE topten_run test_support ${TOPTEN_GTEST_MAIN})
+  if(CMAKE_CROSSCOMPILING)
+    # One ctest entry per program: every test start under Wine costs time.
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+topten_test(ranking_test ranking/ranking_test.cpp)
+topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
+topten_test(topten_test app/topten_test.cpp)
+add_dependencies(topten_test topten)

@@ -1,0 +1,124 @@
+// POSIX file access: plain open/read for reading, and a crash-safe
+// replacement (temporary file, fsync, rename) for writing.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fileio.h"
+
+const size_t kPathLimit = PATH_MAX;
+
+char* read_whole_file(const char* path) {
+  if (!path) return nullptr;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size < 0 ||
+      static_cast<uint64_t>(info.st_size) >= UINT64_C(0xFFFFFFFF)) {
+    close(fd);
+    return nullptr;
+  }
+  size_t size = static_cast<size_t>(info.st_size);
+  char* buffer = static_cast<char*>(calloc(size + 1, 1));
+  if (!buffer) {
+    close(fd);
+    return nullptr;
+  }
+  // What cannot be read stays zero, as the buffer's contents then end there.
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, buffer + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  return buffer;
+}
+
+namespace {
+
+bool write_all(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t put = write(fd, text, length);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    text += put;
+    length -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Creates a new, empty temporary file in the folder `dir` and puts its name
+// into `name`. Never follows or reuses an existing entry.
+int create_temporary(int dir, char* name, size_t name_size) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()), counter++);
+    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Writes the temporary file and renames it over `base` in `dir`.
+bool replace_in_folder(int dir, const char* base, const char* text) {
+  // A replaced file keeps its permission bits and, where allowed, its owner.
+  struct stat old_info;
+  bool replacing = fstatat(dir, base, &old_info, 0) == 0 && S_ISREG(old_info.st_mode);
+
+  char temporary[64];
+  int fd = create_temporary(dir, temporary, sizeof temporary);
+  if (fd < 0) return false;
+  if (replacing) {
+    if (fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
+      // Not permitted for other users' files; the new file is then ours.
+    }
+    fchmod(fd, old_info.st_mode & 07777);
+  }
+  bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (written && renameat(dir, temporary, dir, base) == 0) {
+    fsync(dir);  // makes the rename itself durable; the data already is
+    return true;
+  }
+  unlinkat(dir, temporary, 0);
+  return false;
+}
+
+}  // namespace
+
+int write_text_file(const char* path, const char* text) {
+  if (!path || !text) return 0;
+  const char* slash = strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  if (*base == '\0') return 0;
+
+  // The folder is opened once, so the temporary file, the rename and the
+  // folder's flush all refer to the same folder, whatever its path length.
+  char folder[PATH_MAX];
+  size_t folder_length = slash ? static_cast<size_t>(slash - path) : 0;
+  if (folder_length >= sizeof folder) return 0;
+  if (slash == path) {
+    folder_length = 1;  // the root folder
+  }
+  if (folder_length == 0) {
+    folder[0] = '.';
+    folder_length = 1;
+  } else {
+    memcpy(folder, path, folder_length);
+  }
+  folder[folder_length] = '\0';
+
+  int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  bool replaced = replace_in_folder(dir, base, text);
+  close(dir);
+  return replaced ? 1 : 0;
+}

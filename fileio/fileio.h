@@ -1,0 +1,29 @@
+// Whole-file access for the run: read a file into one new NUL-terminated
+// buffer, and replace a file's contents with a text. Paths and contents are
+// bytes, passed through unchanged. Each platform has its own implementation
+// file (fileio-posix.cpp, fileio-win32.cpp); the build picks one.
+#ifndef TOPTEN_FILEIO_FILEIO_H_
+#define TOPTEN_FILEIO_FILEIO_H_
+
+#include <stddef.h>
+
+// The longest path, in bytes with its NUL, that the platform's file API
+// takes (PATH_MAX on POSIX, MAX_PATH on Windows).
+extern const size_t kPathLimit;
+
+// Reads the whole file at `path` into a new buffer of its size plus one,
+// zero-filled beyond what was read, so the contents are always NUL-terminated.
+// Returns null when the path is null, the file cannot be opened, its size
+// cannot be had or is 4,294,967,295 bytes or more, or no memory is left.
+// Release the buffer with free().
+char* read_whole_file(const char* path);
+
+// Replaces the contents of the file at `path` with `text` up to its NUL, and
+// nothing else. The text goes to a new temporary file in the same folder,
+// which is flushed to disk and then renamed over the target, so the target
+// holds either its old bytes or the whole new text, never a mix. Returns 1
+// when the whole text was written, 0 otherwise (the target then keeps its old
+// bytes and no temporary file is left).
+int write_text_file(const char* path, const char* text);
+
+#endif  // TOPTEN_FILEIO_FILEIO_H_

@@ -1,0 +1,62 @@
+// The ranking of the ten best: the exchange-file and rank-file formats, the
+// table of ten entries, the merge of one submission into the current ranking
+// and the writing of the ten ranking lines.
+//
+// Pure code over byte text: no I/O and no platform headers. Shift-JIS text is
+// never decoded; the only multi-byte awareness is that a field is never cut
+// between the two bytes of one character.
+#ifndef TOPTEN_RANKING_RANKING_H_
+#define TOPTEN_RANKING_RANKING_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+constexpr int kRankingSlots = 10;
+constexpr size_t kNameSize = 256;          // 255 bytes of name and its NUL
+constexpr size_t kScoreSize = 32;          // 31 bytes of score text and its NUL
+constexpr size_t kRankingLineMax = 255;    // one ranking line with its CR LF
+constexpr size_t kRankingTextSize = 65536; // the buffer format_ranking fills
+constexpr size_t kPlaceTextSize = 256;     // the buffer format_place fills
+
+// merge_submission's result when the exchange text has no valid name and
+// score header; the run must then leave both files alone.
+constexpr int kMalformedExchange = -1;
+
+struct RankingEntry {
+  char name[kNameSize];
+  char score[kScoreSize];
+};
+
+struct RankingTable {
+  RankingEntry entries[kRankingSlots];
+};
+
+// The score text's value for comparing: leading white space, an optional
+// sign, then decimal digits up to the first other byte; 0 without digits.
+// Values beyond the int32 range saturate to its minimum or maximum.
+int32_t score_value(const char* score_text);
+
+// Copies `src` into a field of `field_size` bytes, keeping at most
+// field_size - 1 bytes and never cutting a two-byte Shift-JIS character in
+// half. Always NUL-terminates.
+void copy_field(char* field, size_t field_size, const char* src);
+
+// The number of bytes of `text` (of `length` bytes) that fit in `limit` bytes
+// without cutting a two-byte Shift-JIS character in half.
+size_t fitting_prefix(const char* text, size_t length, size_t limit);
+
+// Reads the submission and the current ranking from the exchange text (which
+// ends at its first NUL), cutting it in place, and fills `table` with the new
+// ranking. Returns the place won (1 to 10), 0 when the submission did not
+// enter the ranking, or kMalformedExchange when the name and score header is
+// missing or incomplete (the table is then cleared).
+int merge_submission(char* exchange, RankingTable* table);
+
+// Writes the ten ranking lines of `table` into `text` (kRankingTextSize
+// bytes), NUL-terminated. Returns the length of the text.
+size_t format_ranking(const RankingTable& table, char* text);
+
+// Writes `place` (0 to 10) as decimal text into `text` (kPlaceTextSize bytes).
+void format_place(int place, char* text);
+
+#endif  // TOPTEN_RANKING_RANKING_H_

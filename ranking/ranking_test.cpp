@@ -1,0 +1,288 @@
+#include "ranking/ranking.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kPlaceMark = "\x88\xCA\x81\x40";  // 位 and the ideographic space
+const std::string kIdeographicSpace = "\x81\x40";
+
+std::string line(int place, const std::string& name, const std::string& score) {
+  return std::to_string(place) + kPlaceMark + name + "-" + score + "\r\n";
+}
+
+// Ranking lines for the given (name, score) pairs, numbered from 1.
+std::string lines(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string text;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    text += line(static_cast<int>(i) + 1, entries[i].first, entries[i].second);
+  }
+  return text;
+}
+
+// The full ranking A 100, B 90, ..., J 10.
+std::vector<std::pair<std::string, std::string>> full_ranking() {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 10; ++i) {
+    entries.push_back({std::string(1, static_cast<char>('A' + i)), std::to_string(100 - 10 * i)});
+  }
+  return entries;
+}
+
+std::vector<std::pair<std::string, std::string>> with_inserted(
+    std::vector<std::pair<std::string, std::string>> entries, size_t slot,
+    const std::pair<std::string, std::string>& entry) {
+  entries.insert(entries.begin() + static_cast<long>(slot), entry);
+  entries.resize(10, {"", ""});
+  return entries;
+}
+
+struct Merged {
+  int place;
+  std::string ranking;
+  RankingTable table;
+};
+
+Merged merge(const std::string& exchange) {
+  std::vector<char> buffer(exchange.begin(), exchange.end());
+  buffer.push_back('\0');
+  Merged result;
+  result.place = merge_submission(buffer.data(), &result.table);
+  std::vector<char> text(kRankingTextSize, 'x');
+  size_t length = format_ranking(result.table, text.data());
+  EXPECT_EQ(length, strlen(text.data()));
+  result.ranking = text.data();
+  return result;
+}
+
+struct MergeCase {
+  const char* what;
+  std::string exchange;
+  int place;
+  std::string ranking;
+};
+
+TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
+  const auto full = full_ranking();
+  auto three = std::vector<std::pair<std::string, std::string>>(full.begin(), full.begin() + 3);
+  auto three_and_empty = three;
+  three_and_empty.resize(10, {"", ""});
+
+  const MergeCase cases[] = {
+      {"beats the fourth line", "Zed\r\n75\r\n" + lines(full), 4,
+       lines(with_inserted(full, 3, {"Zed", "75"}))},
+      {"ties the first line and stays below it", "Zed\r\n100\r\n" + lines(full), 2,
+       lines(with_inserted(full, 1, {"Zed", "100"}))},
+      {"beats the top", "Zed\r\n101\r\n" + lines(full), 1,
+       lines(with_inserted(full, 0, {"Zed", "101"}))},
+      {"beats only the last line", "Zed\r\n15\r\n" + lines(full), 10,
+       lines(with_inserted(full, 9, {"Zed", "15"}))},
+      {"ties the last line of a full ranking", "Zed\r\n10\r\n" + lines(full), 0, lines(full)},
+      {"below a full ranking", "Zed\r\n-5\r\n" + lines(full), 0, lines(full)},
+      {"takes the first empty slot", "Zed\r\n1\r\n" + lines(three_and_empty), 4,
+       lines(with_inserted(three, 3, {"Zed", "1"}))},
+      {"zero does not beat an empty slot", "Zed\r\n0\r\n" + lines(three_and_empty), 0,
+       lines(three_and_empty)},
+      {"a negative score does not beat an empty slot", "Zed\r\n-1\r\n" + lines(three_and_empty),
+       0, lines(three_and_empty)},
+      {"goes below a short ranking that ends after its last line",
+       "Zed\r\n5\r\n" + lines(three), 4, lines(with_inserted(three, 3, {"Zed", "5"}))},
+      {"first run with an empty ranking", "Zed\r\n5\r\n", 1,
+       lines(with_inserted({}, 0, {"Zed", "5"}))},
+      {"a ranking that ends in an extra empty line", "Zed\r\n5\r\n" + lines(three) + "\r\n", 4,
+       lines(with_inserted(three, 3, {"Zed", "5"}))},
+      {"a last line without its CR is not read",
+       "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan-3", 4,
+       lines(with_inserted(three, 3, {"Zed", "5"}))},
+      {"a last line whose CR is the final byte is read",
+       "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan-7\r", 5,
+       lines(with_inserted(with_inserted(three, 3, {"Dan", "7"}), 4, {"Zed", "5"}))},
+      {"a line without a hyphen ends the scan",
+       "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan\r\n" + line(5, "Eve", "9"), 4,
+       lines(with_inserted(three, 3, {"Zed", "5"}))},
+      {"place labels are ignored and renumbered",
+       "Zed\r\n85\r\n7" + kPlaceMark + "A-100\r\n7" + kPlaceMark + "B-90\r\n" + kPlaceMark +
+           "C-80\r\n",
+       3, lines(with_inserted({{"A", "100"}, {"B", "90"}, {"C", "80"}}, 2, {"Zed", "85"}))},
+      {"lines are taken in their order, not sorted",
+       "Zed\r\n50\r\n" + lines({{"Low", "10"}, {"High", "90"}}), 1,
+       lines(with_inserted({{"Low", "10"}, {"High", "90"}}, 0, {"Zed", "50"}))},
+      {"score texts pass through unchanged and compare by value",
+       "Zed\r\n0100\r\n" + lines({{"A", "0150"}, {"B", "+99"}, {"C", " 7"}}), 2,
+       lines({{"A", "0150"}, {"Zed", "0100"}, {"B", "+99"}, {"C", " 7"}, {"", ""}, {"", ""},
+              {"", ""}, {"", ""}, {"", ""}, {"", ""}})},
+      {"leading CRs before the name are skipped", "\r\r\rZed\r\n5\r\n", 1,
+       lines(with_inserted({}, 0, {"Zed", "5"}))},
+      {"a score line CR followed by one last byte", "Zed\r\n5\rX", 1,
+       lines(with_inserted({}, 0, {"Zed", "5"}))},
+      {"text after the first NUL is not read",
+       std::string("Zed\r\n5\r\n") + line(1, "A", "9") + std::string(1, '\0') + line(2, "B", "8"),
+       2, lines(with_inserted({{"A", "9"}}, 1, {"Zed", "5"}))},
+      {"a junk line before the first separator is skipped",
+       "Zed\r\n5\r\njunk\r\n" + line(1, "A", "9"), 2,
+       lines(with_inserted({{"A", "9"}}, 1, {"Zed", "5"}))},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Merged merged = merge(c.exchange);
+    EXPECT_EQ(merged.place, c.place);
+    EXPECT_EQ(merged.ranking, c.ranking);
+  }
+}
+
+TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
+  const std::string cases[] = {
+      "",
+      "Zed",
+      "Zed\r",
+      "Zed\r\n",
+      "Zed\r\n100",
+      "Zed\r\n100\r",
+      "\r\r\r\r",
+      "Zed\n100\n" + line(1, "A", "9"),
+      std::string("Zed\r\n\0" "100\r\n", 11),
+  };
+  for (const std::string& exchange : cases) {
+    SCOPED_TRACE(testing::PrintToString(exchange));
+    std::vector<char> buffer(exchange.begin(), exchange.end());
+    buffer.push_back('\0');
+    RankingTable table;
+    memset(&table, 0x55, sizeof table);
+    EXPECT_EQ(merge_submission(buffer.data(), &table), kMalformedExchange);
+    RankingTable cleared = {};
+    EXPECT_EQ(memcmp(&table, &cleared, sizeof table), 0);
+  }
+}
+
+TEST(MergeSubmission, CopiesNamesByteForByte) {
+  // Shift-JIS names, an ideographic space inside a name, and a name with a
+  // hyphen, which is written unchanged.
+  const std::string kanji = "\x8E\x52\x93\x63";  // 山田
+  const std::string spaced = "\x82\xA0" + kIdeographicSpace + "\x82\xA2";
+  Merged merged =
+      merge("Ann-Lee\r\n50\r\n" + lines({{kanji, "90"}, {spaced, "40"}}));
+  EXPECT_EQ(merged.place, 2);
+  EXPECT_EQ(merged.ranking, lines(with_inserted({{kanji, "90"}, {spaced, "40"}}, 1,
+                                                {"Ann-Lee", "50"})));
+
+  // Read back on a later run, the name ends at its first hyphen and the rest
+  // of the line becomes the score text, whose value is then 0: a score of 1
+  // now beats it.
+  Merged again = merge("Zed\r\n1\r\n" + merged.ranking);
+  EXPECT_EQ(again.place, 2);
+  EXPECT_STREQ(again.table.entries[2].name, "Ann");
+  EXPECT_STREQ(again.table.entries[2].score, "Lee-50");
+}
+
+TEST(MergeSubmission, CutsOverlongFieldsWithoutSplittingCharacters) {
+  const std::string long_name(300, 'n');
+  const std::string long_score = "1234567890123456789012345678901234567890";
+  Merged merged = merge(long_name + "\r\n" + long_score + "\r\n" + line(1, long_name, "5"));
+  ASSERT_EQ(merged.place, 1);
+  EXPECT_EQ(std::string(merged.table.entries[0].name), long_name.substr(0, 255));
+  EXPECT_EQ(std::string(merged.table.entries[0].score), long_score.substr(0, 31));
+  EXPECT_EQ(std::string(merged.table.entries[1].name), long_name.substr(0, 255));
+
+  // 1 ASCII byte then two-byte characters: a cut at 255 would fall inside one.
+  std::string sjis_name = "a";
+  while (sjis_name.size() < 300) sjis_name += "\x82\xA0";
+  Merged sjis = merge(sjis_name + "\r\n5\r\n");
+  EXPECT_EQ(std::string(sjis.table.entries[0].name), sjis_name.substr(0, 255));
+  std::string even_name;
+  while (even_name.size() < 300) even_name += "\x82\xA0";
+  Merged even = merge(even_name + "\r\n5\r\n");
+  EXPECT_EQ(std::string(even.table.entries[0].name), even_name.substr(0, 254));
+}
+
+TEST(MergeSubmission, ComparesTheKeptScoreText) {
+  // 32 digits: the kept 31 digits saturate, so the submission ties a line
+  // holding the int32 maximum and stays below it.
+  const std::string huge(32, '9');
+  Merged merged = merge("Zed\r\n" + huge + "\r\n" + lines({{"Max", "2147483647"}, {"A", "9"}}));
+  EXPECT_EQ(merged.place, 2);
+  EXPECT_EQ(std::string(merged.table.entries[1].score), huge.substr(0, 31));
+}
+
+TEST(FormatRanking, WritesTenLinesForAnEmptyTable) {
+  RankingTable table = {};
+  std::vector<char> text(kRankingTextSize);
+  format_ranking(table, text.data());
+  EXPECT_EQ(std::string(text.data()), lines(std::vector<std::pair<std::string, std::string>>(
+                                          10, {"", ""})));
+}
+
+TEST(FormatRanking, KeepsEveryLineWithin255BytesByCuttingTheName) {
+  RankingTable table = {};
+  for (RankingEntry& entry : table.entries) {
+    memset(entry.name, 'n', sizeof entry.name - 1);
+    memset(entry.score, '7', sizeof entry.score - 1);
+  }
+  // Place 9 holds two-byte characters after one ASCII byte, so the byte
+  // limit falls inside a character and the name gives up one byte more.
+  table.entries[8].name[0] = 'a';
+  for (size_t i = 1; i + 1 < sizeof table.entries[8].name - 1; i += 2) {
+    table.entries[8].name[i] = '\x82';
+    table.entries[8].name[i + 1] = '\xA0';
+  }
+  std::vector<char> text(kRankingTextSize);
+  format_ranking(table, text.data());
+  std::string ranking = text.data();
+  const std::string score(31, '7');
+  size_t start = 0;
+  for (int place = 1; place <= 10; ++place) {
+    SCOPED_TRACE(place);
+    size_t end = ranking.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string one = ranking.substr(start, end + 2 - start);
+    std::string label = std::to_string(place) + kPlaceMark;
+    size_t name_room = 255 - label.size() - 1 - score.size() - 2;
+    std::string name = std::string(table.entries[place - 1].name).substr(0, name_room);
+    if (place == 9) name = name.substr(0, name_room - 1);  // 247 - 31 = 216 is even
+    EXPECT_EQ(one, label + name + "-" + score + "\r\n");
+    EXPECT_LE(one.size(), 255u);
+    start = end + 2;
+  }
+  EXPECT_EQ(start, ranking.size());
+}
+
+TEST(FormatPlace, WritesPlainDecimal) {
+  char text[kPlaceTextSize];
+  const std::pair<int, const char*> cases[] = {{0, "0"}, {1, "1"}, {4, "4"}, {10, "10"}};
+  for (const auto& c : cases) {
+    format_place(c.first, text);
+    EXPECT_STREQ(text, c.second);
+  }
+}
+
+TEST(ScoreValue, ConvertsLikeDecimalConversionAndSaturates) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"42", 42},
+      {"0100", 100},
+      {"  \t\n\v\f\r42", 42},
+      {"+7", 7},
+      {"-13", -13},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"- 5", 0},
+      {"+-5", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"99999999999999999999999999999", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"-99999999999999999999999999999", INT32_MIN},
+      {"\x81\x40" "5", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(score_value(c.first), c.second);
+  }
+}
+
+}  // namespace

@@ -39,3 +39,16 @@ topten_test(ranking_test ranking/ranking_test.cpp)
 topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
 topten_test(topten_test app/topten_test.cpp)
 add_dependencies(topten_test topten)
+
+if(WIN32)
+  # The shipped program's headers, read with the cross toolchain's objdump.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(pe_format pei-i386)
+  else()
+    set(pe_format pei-x86-64)
+  endif()
+  add_test(NAME topten_exe_headers
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:topten> ${pe_format})
+  set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
+endif()

@@ -1,0 +1,5 @@
+# topten.exe: a 32-bit GUI-subsystem program that never opens a window,
+# stripped and small, importing only KERNEL32.dll and msvcrt.dll.
+set_target_properties(topten PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(topten PRIVATE -mwindows -s -Wl,--gc-sections)
+target_compile_options(topten_run PRIVATE -ffunction-sections -fdata-sections)

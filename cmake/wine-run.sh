@@ -1,0 +1,35 @@
+#!/bin/sh
+# Runs a Windows program under Wine: wine-run.sh win32|win64 PREFIX PROGRAM [ARGS...]
+# The prefix is private to the build tree and made once; a persistent
+# wineserver keeps every later start fast.
+set -eu
+arch=$1
+prefix=$2
+shift 2
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ "$arch" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+  loader=/usr/lib/wine/wine64  # Debian's wine script would pick wine32 when present
+else
+  loader=wine
+fi
+if [ ! -f "$prefix/.topten-ready" ]; then
+  mkdir -p "$prefix"
+  (
+    flock 9
+    if [ ! -f "$prefix/.topten-ready" ]; then
+      "$loader" wineboot --init </dev/null >/dev/null 2>&1 || true
+      touch "$prefix/.topten-ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+wineserver -p </dev/null >/dev/null 2>&1 || true
+
+# Wine's own service processes can outlive the program and inherit its
+# output. They get a file, not the caller's pipe, so the caller (ctest)
+# sees the end of the output as soon as the program ends.
+output=$(mktemp)
+status=0
+"$loader" "$@" </dev/null >"$output" 2>&1 || status=$?
+cat "$output"
+rm -f "$output"
+exit $status

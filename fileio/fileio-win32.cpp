@@ -1,0 +1,110 @@
+// Windows file access through kernel32: a plain read, and a crash-safe
+// replacement (temporary file, flush, MoveFileEx) for writing.
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "fileio.h"
+
+const size_t kPathLimit = MAX_PATH;
+
+char* read_whole_file(const char* path) {
+  if (!path) return nullptr;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD high = 0;
+  DWORD size = GetFileSize(file, &high);
+  if (size == 0xFFFFFFFF || high != 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  char* buffer = static_cast<char*>(malloc(size_t{size} + 1));
+  if (!buffer) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  memset(buffer, 0, size_t{size} + 1);
+  // What cannot be read stays zero, as the buffer's contents then end there.
+  DWORD got = 0;
+  ReadFile(file, buffer, size, &got, nullptr);
+  CloseHandle(file);
+  return buffer;
+}
+
+namespace {
+
+// The length of `path`'s folder part, its last separator included. Paths are
+// in the system's ANSI code page, where 0x5C can be the second byte of a
+// two-byte character, so lead bytes carry their second byte along.
+size_t folder_length(const char* path) {
+  size_t folder = 0;
+  for (size_t i = 0; path[i] != '\0'; ++i) {
+    char c = path[i];
+    if (c == '\\' || c == '/' || c == ':') {
+      folder = i + 1;
+    } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && path[i + 1] != '\0') {
+      ++i;
+    }
+  }
+  return folder;
+}
+
+void append_hex(char* out, DWORD value) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 0xF];
+  *out = '\0';
+}
+
+bool write_and_close(HANDLE file, const char* text, DWORD length, bool flush) {
+  DWORD written = 0;
+  bool done = WriteFile(file, text, length, &written, nullptr) && written == length;
+  if (done && flush) done = FlushFileBuffers(file) != 0;
+  if (!CloseHandle(file)) done = false;
+  return done;
+}
+
+// The plain rewrite, for a folder whose path leaves no room for a temporary
+// file's name within MAX_PATH.
+int write_in_place(const char* path, const char* text, DWORD length) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  return write_and_close(file, text, length, false) ? 1 : 0;
+}
+
+}  // namespace
+
+int write_text_file(const char* path, const char* text) {
+  if (!path || !text) return 0;
+  size_t folder = folder_length(path);
+  if (path[folder] == '\0') return 0;  // no file name
+  DWORD length = static_cast<DWORD>(strlen(text));
+
+  // "~tt" + 8 hex digits of the process id + 8 of a counter + ".tmp".
+  const size_t kNameLength = 3 + 8 + 8 + 4;
+  char temporary[MAX_PATH];
+  if (folder + kNameLength + 1 > sizeof temporary) return write_in_place(path, text, length);
+  memcpy(temporary, path, folder);
+
+  static DWORD counter = 0;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    char* name = temporary + folder;
+    memcpy(name, "~tt", 3);
+    append_hex(name + 3, GetCurrentProcessId());
+    append_hex(name + 11, counter++);
+    memcpy(name + 19, ".tmp", 5);
+    file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return 0;
+  }
+  if (file == INVALID_HANDLE_VALUE) return 0;
+
+  if (write_and_close(file, text, length, true) &&
+      MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 1;
+  }
+  DeleteFileA(temporary);
+  return 0;
+}

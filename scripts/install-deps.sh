@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs, from Debian's packages, whatever the build and the tests need and
+# the machine lacks. Usage: install-deps.sh [native] [windows] [fuzz]
+set -eu
+
+want=""
+[ $# -gt 0 ] || set -- native
+for part in "$@"; do
+  case "$part" in
+    native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
+    windows) want="$want g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386" ;;
+    fuzz) want="$want clang libclang-rt-dev" ;;
+    *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
+  esac
+done
+
+missing=""
+for package in $want; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+as_root=""
+[ "$(id -u)" -eq 0 ] || as_root="sudo"
+case "$missing" in
+  *:i386*) $as_root dpkg --add-architecture i386 ;;
+esac
+echo "Installing:$missing"
+$as_root apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,68 @@
+#include <windows.h>
+
+#include "testing/process.h"
+
+namespace {
+
+std::string topten_beside_this_program() {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string path(self, length);
+  return path.substr(0, path.find_last_of("\\/") + 1) + "topten.exe";
+}
+
+}  // namespace
+
+ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
+  ProcessOutcome outcome;
+  std::string program = topten_beside_this_program();
+  // As a game builds it: the quoted program, then the tail verbatim.
+  std::string command_line = "\"" + program + "\"";
+  if (!tail.empty()) command_line += " " + tail;
+
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return outcome;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
+                                nullptr, folder.c_str(), &startup, &process);
+  CloseHandle(write_end);
+  if (!started) {
+    CloseHandle(read_end);
+    return outcome;
+  }
+  outcome.started = true;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    outcome.output.append(chunk, got);
+  }
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  outcome.exited = true;
+  outcome.exit_status = static_cast<int>(exit_code);
+  return outcome;
+}
+
+ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& arguments,
+                                         const std::string& folder) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (!tail.empty()) tail += " ";
+    tail += argument;
+  }
+  return run_topten(tail, folder);
+}

@@ -36,8 +36,7 @@ std::string ranking_with(int place, const std::string& name, const std::string& 
       text += line(++slot, name, score);
       if (slot == 10) break;
     }
-    text += line(++slot, std::string(1, static_cast<char>('A' + i)),
-                 std::to_string(100 - 10 * i));
+    text += line(++slot, std::string(1, static_cast<char>('A' + i)), std::to_string(100 - 10 * i));
   }
   return text;
 }

@@ -14,8 +14,8 @@ TEST(WriteTextFileWin32, AFailedReplaceKeepsTheOldBytesAndNoTemporaryFile) {
   const std::string target = folder / "ranking";
   write_bytes(target, "the old ranking");
   // Another program holds the file open without letting it be replaced.
-  HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(write_text_file(target.c_str(), "new"), 0);
   CloseHandle(held);

@@ -42,7 +42,9 @@ TEST(ReadWholeFile, GivesNullForAMissingFileAndDoesNotCreateIt) {
 
 TEST(WriteTextFile, CreatesAFileWithExactlyTheText) {
   ScratchFolder folder;
-  const std::string text = "1\x88\xCA\x81\x40" "Ann-50\r\n";
+  const std::string text =
+      "1\x88\xCA\x81\x40"
+      "Ann-50\r\n";
   EXPECT_EQ(write_text_file((folder / "new").c_str(), text.c_str()), 1);
   EXPECT_EQ(read_bytes(folder / "new"), text);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"new"});

@@ -35,8 +35,8 @@ size_t format_ranking(const RankingTable& table, char* text) {
     // line, with hyphen and CR LF, stays within kRankingLineMax bytes.
     size_t score_length = strnlen(entry.score, sizeof entry.score - 1);
     size_t name_room = kRankingLineMax - used - 1 - score_length - 2;
-    size_t name_length = fitting_prefix(
-        entry.name, strnlen(entry.name, sizeof entry.name - 1), name_room);
+    size_t name_length =
+        fitting_prefix(entry.name, strnlen(entry.name, sizeof entry.name - 1), name_room);
 
     memcpy(line + used, entry.name, name_length);
     used += name_length;

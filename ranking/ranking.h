@@ -12,11 +12,11 @@
 #include <stdint.h>
 
 constexpr int kRankingSlots = 10;
-constexpr size_t kNameSize = 256;          // 255 bytes of name and its NUL
-constexpr size_t kScoreSize = 32;          // 31 bytes of score text and its NUL
-constexpr size_t kRankingLineMax = 255;    // one ranking line with its CR LF
-constexpr size_t kRankingTextSize = 65536; // the buffer format_ranking fills
-constexpr size_t kPlaceTextSize = 256;     // the buffer format_place fills
+constexpr size_t kNameSize = 256;           // 255 bytes of name and its NUL
+constexpr size_t kScoreSize = 32;           // 31 bytes of score text and its NUL
+constexpr size_t kRankingLineMax = 255;     // one ranking line with its CR LF
+constexpr size_t kRankingTextSize = 65536;  // the buffer format_ranking fills
+constexpr size_t kPlaceTextSize = 256;      // the buffer format_place fills
 
 // merge_submission's result when the exchange text has no valid name and
 // score header; the run must then leave both files alone.

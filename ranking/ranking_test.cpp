@@ -87,10 +87,10 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
        lines(with_inserted(three, 3, {"Zed", "1"}))},
       {"zero does not beat an empty slot", "Zed\r\n0\r\n" + lines(three_and_empty), 0,
        lines(three_and_empty)},
-      {"a negative score does not beat an empty slot", "Zed\r\n-1\r\n" + lines(three_and_empty),
-       0, lines(three_and_empty)},
-      {"goes below a short ranking that ends after its last line",
-       "Zed\r\n5\r\n" + lines(three), 4, lines(with_inserted(three, 3, {"Zed", "5"}))},
+      {"a negative score does not beat an empty slot", "Zed\r\n-1\r\n" + lines(three_and_empty), 0,
+       lines(three_and_empty)},
+      {"goes below a short ranking that ends after its last line", "Zed\r\n5\r\n" + lines(three), 4,
+       lines(with_inserted(three, 3, {"Zed", "5"}))},
       {"first run with an empty ranking", "Zed\r\n5\r\n", 1,
        lines(with_inserted({}, 0, {"Zed", "5"}))},
       {"a ranking that ends in an extra empty line", "Zed\r\n5\r\n" + lines(three) + "\r\n", 4,
@@ -113,8 +113,16 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
        lines(with_inserted({{"Low", "10"}, {"High", "90"}}, 0, {"Zed", "50"}))},
       {"score texts pass through unchanged and compare by value",
        "Zed\r\n0100\r\n" + lines({{"A", "0150"}, {"B", "+99"}, {"C", " 7"}}), 2,
-       lines({{"A", "0150"}, {"Zed", "0100"}, {"B", "+99"}, {"C", " 7"}, {"", ""}, {"", ""},
-              {"", ""}, {"", ""}, {"", ""}, {"", ""}})},
+       lines({{"A", "0150"},
+              {"Zed", "0100"},
+              {"B", "+99"},
+              {"C", " 7"},
+              {"", ""},
+              {"", ""},
+              {"", ""},
+              {"", ""},
+              {"", ""},
+              {"", ""}})},
       {"leading CRs before the name are skipped", "\r\r\rZed\r\n5\r\n", 1,
        lines(with_inserted({}, 0, {"Zed", "5"}))},
       {"a score line CR followed by one last byte", "Zed\r\n5\rX", 1,
@@ -144,7 +152,9 @@ TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
       "Zed\r\n100\r",
       "\r\r\r\r",
       "Zed\n100\n" + line(1, "A", "9"),
-      std::string("Zed\r\n\0" "100\r\n", 11),
+      std::string("Zed\r\n\0"
+                  "100\r\n",
+                  11),
   };
   for (const std::string& exchange : cases) {
     SCOPED_TRACE(testing::PrintToString(exchange));
@@ -163,11 +173,10 @@ TEST(MergeSubmission, CopiesNamesByteForByte) {
   // hyphen, which is written unchanged.
   const std::string kanji = "\x8E\x52\x93\x63";  // 山田
   const std::string spaced = "\x82\xA0" + kIdeographicSpace + "\x82\xA2";
-  Merged merged =
-      merge("Ann-Lee\r\n50\r\n" + lines({{kanji, "90"}, {spaced, "40"}}));
+  Merged merged = merge("Ann-Lee\r\n50\r\n" + lines({{kanji, "90"}, {spaced, "40"}}));
   EXPECT_EQ(merged.place, 2);
-  EXPECT_EQ(merged.ranking, lines(with_inserted({{kanji, "90"}, {spaced, "40"}}, 1,
-                                                {"Ann-Lee", "50"})));
+  EXPECT_EQ(merged.ranking,
+            lines(with_inserted({{kanji, "90"}, {spaced, "40"}}, 1, {"Ann-Lee", "50"})));
 
   // Read back on a later run, the name ends at its first hyphen and the rest
   // of the line becomes the score text, whose value is then 0: a score of 1
@@ -211,8 +220,8 @@ TEST(FormatRanking, WritesTenLinesForAnEmptyTable) {
   RankingTable table = {};
   std::vector<char> text(kRankingTextSize);
   format_ranking(table, text.data());
-  EXPECT_EQ(std::string(text.data()), lines(std::vector<std::pair<std::string, std::string>>(
-                                          10, {"", ""})));
+  EXPECT_EQ(std::string(text.data()),
+            lines(std::vector<std::pair<std::string, std::string>>(10, {"", ""})));
 }
 
 TEST(FormatRanking, KeepsEveryLineWithin255BytesByCuttingTheName) {
@@ -277,7 +286,9 @@ TEST(ScoreValue, ConvertsLikeDecimalConversionAndSaturates) {
       {"-2147483648", INT32_MIN},
       {"-2147483649", INT32_MIN},
       {"-99999999999999999999999999999", INT32_MIN},
-      {"\x81\x40" "5", 0},
+      {"\x81\x40"
+       "5",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);

@@ -8,7 +8,11 @@ want=""
 for part in "$@"; do
   case "$part" in
     native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
-    windows) want="$want g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386" ;;
+    windows)
+      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64"
+      # 32-bit Wine only where the kernel runs 32-bit x86 code at all.
+      if "$(dirname "$0")/can-run-i386.sh"; then want="$want wine32:i386"; fi
+      ;;
     fuzz) want="$want clang libclang-rt-dev" ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac

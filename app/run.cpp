@@ -43,10 +43,12 @@ int run_update(char* tail) {
   memcpy(g_rank_path, exchange_path, path_length);
   memcpy(g_rank_path + path_length, kRankSuffix, sizeof kRankSuffix);
 
-  // The buffer lives until the process ends; the merge cuts it in place.
+  // The merge cuts the buffer in place and copies what it keeps into the
+  // table, so the buffer is not needed after it.
   char* exchange = read_whole_file(exchange_path);
   if (!exchange) return 0;
   int place = merge_submission(exchange, &g_table);
+  free(exchange);
   if (place == kMalformedExchange) return 0;
 
   format_ranking(g_table, g_ranking_text);

@@ -1,0 +1,48 @@
+// What a fuzz target expects of an exchange text, worked out independently of
+// the ranking code: whether the header is accepted, and the submission's
+// name and score text as they must be kept.
+#ifndef TOPTEN_FUZZ_EXCHANGE_ORACLE_H_
+#define TOPTEN_FUZZ_EXCHANGE_ORACLE_H_
+
+#include <stddef.h>
+
+#include <string>
+
+struct ExpectedHeader {
+  bool accepted = false;
+  std::string name;   // kept: at most 255 bytes, whole characters
+  std::string score;  // kept: at most 31 bytes, whole characters
+};
+
+inline size_t whole_characters(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t kept = 0;
+  for (;;) {
+    unsigned char byte = static_cast<unsigned char>(text[kept]);
+    size_t width = ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) ? 2 : 1;
+    if (kept + width > limit) return kept;
+    kept += width;
+  }
+}
+
+inline ExpectedHeader expected_header(const char* data, size_t size) {
+  ExpectedHeader header;
+  std::string text(data, size);
+  text = text.substr(0, text.find('\0'));
+  size_t start = text.find_first_not_of('\r');
+  if (start == std::string::npos) return header;
+  size_t cr = text.find('\r', start);
+  if (cr == std::string::npos || cr + 1 >= text.size()) return header;
+  std::string name = text.substr(start, cr - start);
+  size_t score_start = cr + 2;
+  while (score_start < text.size() && text[score_start] == '\r') ++score_start;
+  size_t score_cr = text.find('\r', score_start);
+  if (score_cr == std::string::npos || score_cr + 1 >= text.size()) return header;
+  std::string score = text.substr(score_start, score_cr - score_start);
+  header.accepted = true;
+  header.name = name.substr(0, whole_characters(name, 255));
+  header.score = score.substr(0, whole_characters(score, 31));
+  return header;
+}
+
+#endif  // TOPTEN_FUZZ_EXCHANGE_ORACLE_H_

@@ -1,0 +1,10 @@
+# Benchmarks: the merge and formatting (Google Benchmark), and the programs
+# that time whole runs as processes.
+find_package(benchmark REQUIRED)
+add_executable(ranking_bench bench/ranking_bench.cpp)
+target_link_libraries(ranking_bench PRIVATE ranking benchmark::benchmark)
+if(NOT WIN32)
+  add_executable(bare_io bench/bare_io.cpp)
+  target_link_libraries(bare_io PRIVATE fileio)
+  add_executable(run_timer bench/run_timer-posix.cpp)
+endif()

@@ -23,6 +23,12 @@ add_library(test_support STATIC
   testing/process-${TOPTEN_PLATFORM}.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_support PUBLIC GTest::gtest)
+if(NOT WIN32)
+  # Preloaded into topten by the fault tests to kill it at a chosen write.
+  add_library(crash_shim MODULE testing/crash_shim-posix.cpp)
+  target_link_libraries(crash_shim PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(test_support PRIVATE TOPTEN_CRASH_SHIM="$<TARGET_FILE:crash_shim>")
+endif()
 
 function(topten_test name)
   add_executable(${name} ${ARGN})
@@ -37,7 +43,12 @@ endfunction()
 
 topten_test(ranking_test ranking/ranking_test.cpp)
 topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
-topten_test(topten_test app/topten_test.cpp)
+if(WIN32)
+  topten_test(topten_test app/topten_test.cpp)
+else()
+  topten_test(topten_test app/topten_test.cpp app/topten_faults_test-posix.cpp)
+  add_dependencies(topten_test crash_shim)
+endif()
 add_dependencies(topten_test topten)
 
 if(WIN32)

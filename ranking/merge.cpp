@@ -8,13 +8,12 @@ namespace {
 
 const char kIdeographicSpace[2] = {'\x81', '\x40'};
 
-// The first 0x81 0x40 pair in [from, end), or null.
+// The first 0x81 0x40 pair in [from, end), or null. A plain pass over the
+// bytes: memchr for the first byte would be restarted at every 0x81 and
+// crawl through text made of lead bytes.
 char* find_separator(char* from, char* end) {
-  while (from < end) {
-    char* lead = static_cast<char*>(memchr(from, kIdeographicSpace[0], end - from));
-    if (!lead || lead + 1 >= end) return nullptr;
-    if (lead[1] == kIdeographicSpace[1]) return lead;
-    from = lead + 1;
+  for (char* p = from; p + 1 < end; ++p) {
+    if (p[0] == kIdeographicSpace[0] && p[1] == kIdeographicSpace[1]) return p;
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,55 @@ TEST(ScoreValue, ConvertsLikeDecimalConversionAndSaturates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     EXPECT_EQ(score_value(c.first), c.second);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs of 64 MiB and more, built to make a careless scan slow or run off
+// the end: each is still read in one pass.
+TEST(MergeSubmission, HandlesHugeHostileInputs) {
+  const size_t kHuge = size_t{64} << 20;
+  const std::string header = "Zed\r\n75\r\n";
+  struct Case {
+    const char* what;
+    std::string head, pattern, end;
+    int place;
+  };
+  const Case cases[] = {
+      {"junk after ten lines", header + lines(full_ranking()), "j", "", 4},
+      {"one giant line", header + "1" + kPlaceMark, "g", "-5\r\n", 1},
+      {"no CR at all", "", "x", "", kMalformedExchange},
+      {"separators and hyphens without a CR", header, kIdeographicSpace + "-", "", 1},
+      {"lead bytes without a second byte", header, "\x81", "", 1},
+      {"hyphens and CRs but no separator", header, "-\r\n", "", 1},
+  };
+  // One buffer for all cases: touching fresh memory is the slow part here.
+  std::vector<char> buffer;
+  buffer.reserve(kHuge + 4096);
+  RankingTable table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // head, then `pattern` repeated over 64 MiB, then end and the NUL.
+    buffer.assign(c.head.begin(), c.head.end());
+    const size_t body = buffer.size();
+    buffer.resize(body + kHuge);
+    memcpy(&buffer[body], c.pattern.data(), c.pattern.size());
+    for (size_t filled = c.pattern.size(); filled < kHuge;) {
+      size_t more = std::min(filled, kHuge - filled);  // doubles the filled part
+      memcpy(&buffer[body + filled], &buffer[body], more);
+      filled += more;
+    }
+    buffer.insert(buffer.end(), c.end.begin(), c.end.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(merge_submission(buffer.data(), &table), c.place);
+    if (std::string(c.what) == "one giant line") {
+      // The giant name is cut to its field; the score is whole.
+      EXPECT_EQ(std::string(table.entries[1].name), std::string(255, 'g'));
+      EXPECT_STREQ(table.entries[1].score, "5");
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds every configuration and runs every test:
-# native, the 32-bit Windows program, and the Windows tests under Wine.
+# native, native under sanitizers, a bounded fuzzing run, the 32-bit Windows
+# program, and the Windows tests under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh native windows
+scripts/install-deps.sh native windows fuzz
 
 step() { printf '\n=== %s\n' "$*"; }
 stop_wine() {
@@ -19,6 +20,34 @@ step "native build and tests"
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+
+step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+
+step "fuzzing (${FUZZ_SECONDS:=30} s per target)"
+if scripts/has-fuzzer.sh; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  rm -rf build/fuzz/findings
+  mkdir -p build/fuzz/findings
+  for target in merge_fuzz run_fuzz; do
+    work=build/fuzz/corpus-$target
+    log=build/fuzz/$target.log
+    mkdir -p "$work"
+    # Fails on any finding and keeps the input under build/fuzz/findings/.
+    if ! build/fuzz/$target -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix=build/fuzz/findings/ "$work" fuzz/corpus >"$log" 2>&1; then
+      tail -40 "$log"
+      echo "fuzzing $target found a failure: see build/fuzz/findings/"
+      exit 1
+    fi
+    echo "$target: $(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ')"
+  done
+else
+  echo "clang's libFuzzer runtime is missing: fuzzing skipped"
+fi
 
 step "32-bit Windows program (topten.exe)"
 cmake --preset windows

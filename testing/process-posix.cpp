@@ -1,5 +1,10 @@
+#include "testing/process-posix.h"
+
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +20,24 @@ std::string topten_beside_this_program() {
   return path.substr(0, path.rfind('/') + 1) + "topten";
 }
 
-}  // namespace
+// Sets up the child, after fork and before exec, for the given conditions.
+void apply(const ChildConditions& conditions) {
+  if (conditions.ignore_file_size_signal) signal(SIGXFSZ, SIG_IGN);  // kept across exec
+  if (conditions.file_size_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.file_size_limit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
+  if (conditions.crash_at > 0) {
+    setenv("LD_PRELOAD", TOPTEN_CRASH_SHIM, 1);
+    setenv("TOPTEN_TEST_CRASH_AT", std::to_string(conditions.crash_at).c_str(), 1);
+    // A sanitized topten insists on coming first; the shim only wraps libc.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  }
+}
 
-ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& arguments,
-                                         const std::string& folder) {
+ProcessOutcome spawn(const std::vector<std::string>& arguments, const std::string& folder,
+                     const ChildConditions& conditions) {
   ProcessOutcome outcome;
   std::string program = topten_beside_this_program();
   std::vector<char*> argv;
@@ -36,6 +55,7 @@ ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& argumen
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    apply(conditions);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -57,8 +77,24 @@ ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& argumen
   return outcome;
 }
 
-ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
+std::vector<std::string> tail_as_arguments(const std::string& tail) {
   // One argument carries any tail verbatim, spaces and tabs included.
-  if (tail.empty()) return run_topten_with_arguments({}, folder);
-  return run_topten_with_arguments({tail}, folder);
+  if (tail.empty()) return {};
+  return {tail};
+}
+
+}  // namespace
+
+ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& arguments,
+                                         const std::string& folder) {
+  return spawn(arguments, folder, ChildConditions());
+}
+
+ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,
+                                const ChildConditions& conditions) {
+  return spawn(tail_as_arguments(tail), folder, conditions);
+}
+
+ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
+  return spawn(tail_as_arguments(tail), folder, ChildConditions());
 }

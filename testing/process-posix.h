@@ -1,0 +1,19 @@
+// POSIX-only ways to start topten under adverse conditions: a file-size
+// limit, and a shim that kills it at a chosen file operation.
+#ifndef TOPTEN_TESTING_PROCESS_POSIX_H_
+#define TOPTEN_TESTING_PROCESS_POSIX_H_
+
+#include <string>
+
+#include "testing/process.h"
+
+struct ChildConditions {
+  long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes; -1 leaves it
+  bool ignore_file_size_signal = false;  // SIGXFSZ ignored: writes fail instead
+  int crash_at = 0;                      // kill at this file operation (crash shim)
+};
+
+ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,
+                                const ChildConditions& conditions);
+
+#endif  // TOPTEN_TESTING_PROCESS_POSIX_H_

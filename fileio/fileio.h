@@ -23,7 +23,9 @@ char* read_whole_file(const char* path);
 // which is flushed to disk and then renamed over the target, so the target
 // holds either its old bytes or the whole new text, never a mix. Returns 1
 // when the whole text was written, 0 otherwise (the target then keeps its old
-// bytes and no temporary file is left).
+// bytes and no temporary file is left). On Windows, where the folder's path
+// leaves no room for a temporary name within MAX_PATH, the file is rewritten
+// in place instead.
 int write_text_file(const char* path, const char* text);
 
 #endif  // TOPTEN_FILEIO_FILEIO_H_

@@ -1,8 +1,12 @@
-// Windows-only behaviour of the file backend: sharing, and the size limit.
+// Windows-only behaviour of the file backend: sharing, the size limit, and
+// the plain rewrite where no temporary name fits.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fileio/fileio.h"
 #include "testing/scratch.h"
@@ -35,6 +39,33 @@ TEST(ReadWholeFileWin32, RefusesAFileOf4GiBOrMore) {
   ASSERT_TRUE(SetEndOfFile(file));
   CloseHandle(file);
   EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
+}
+
+TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
+  // A folder so deep that its path leaves no room for a temporary file's
+  // name within MAX_PATH, while the file's own short name still fits.
+  ScratchFolder scratch;
+  std::string folder = scratch.path();
+  while (folder.size() < MAX_PATH - 20) {
+    folder += "\\" + std::string(std::min<size_t>(30, MAX_PATH - 20 - folder.size()), 'd');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  }
+  const std::string target = folder + "\\x";
+  ASSERT_LT(target.size(), size_t{MAX_PATH});
+  write_bytes(target, "a much longer old ranking");
+  EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+  EXPECT_EQ(read_bytes(target), "new");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names;
+  do {
+    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
+      names.push_back(found.cFileName);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  EXPECT_EQ(names, std::vector<std::string>{"x"});
 }
 
 }  // namespace

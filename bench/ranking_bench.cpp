@@ -52,39 +52,31 @@ void merge_and_format(benchmark::State& state, const std::string& exchange, bool
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * exchange.size()));
 }
 
-void BM_Typical(benchmark::State& state) { merge_and_format(state, typical_exchange(), false); }
-BENCHMARK(BM_Typical);
-
-void BM_JunkTail64MiB(benchmark::State& state) {
-  static const std::string input = huge(typical_exchange(), "junk ");
-  merge_and_format(state, input, true);
-}
-BENCHMARK(BM_JunkTail64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_GiantLine64MiB(benchmark::State& state) {
-  static const std::string input = huge("Zed\r\n75\r\n1" + kPlaceMark, "g") + "-5\r\n";
-  merge_and_format(state, input, true);
-}
-BENCHMARK(BM_GiantLine64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_NoCR64MiB(benchmark::State& state) {
-  static const std::string input = huge("", "x");
-  merge_and_format(state, input, true);
-}
-BENCHMARK(BM_NoCR64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_SeparatorsAndHyphens64MiB(benchmark::State& state) {
-  static const std::string input = huge("Zed\r\n75\r\n", "\x81\x40-");
-  merge_and_format(state, input, true);
-}
-BENCHMARK(BM_SeparatorsAndHyphens64MiB)->Unit(benchmark::kMillisecond);
-
-void BM_LeadBytes64MiB(benchmark::State& state) {
-  static const std::string input = huge("Zed\r\n75\r\n", "\x81");
-  merge_and_format(state, input, true);
-}
-BENCHMARK(BM_LeadBytes64MiB)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("Typical", [](benchmark::State& state) {
+    merge_and_format(state, typical_exchange(), false);
+  });
+  // Large inputs, each 64 MiB of a pattern after a head.
+  struct Large {
+    const char* name;
+    std::string text;
+  };
+  static const Large large[] = {
+      {"JunkTail64MiB", huge(typical_exchange(), "junk ")},
+      {"GiantLine64MiB", huge("Zed\r\n75\r\n1" + kPlaceMark, "g") + "-5\r\n"},
+      {"NoCR64MiB", huge("", "x")},
+      {"SeparatorsAndHyphens64MiB", huge("Zed\r\n75\r\n", "\x81\x40-")},
+      {"LeadBytes64MiB", huge("Zed\r\n75\r\n", "\x81")},
+  };
+  for (const Large& input : large) {
+    benchmark::RegisterBenchmark(input.name, [&input](benchmark::State& state) {
+      merge_and_format(state, input.text, true);
+    })->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

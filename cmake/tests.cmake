@@ -63,3 +63,12 @@ if(WIN32)
                    $<TARGET_FILE:topten> ${pe_format})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
 endif()
+
+if(NOT CMAKE_CROSSCOMPILING)
+  # Configuring with a keyword that is not twelve lower-case letters must fail.
+  add_test(NAME keyword_is_checked_at_configure
+           COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check
+                   -G Ninja -DTOPTEN_TESTS=OFF -DTOPTEN_KEYWORD=RankingEntry)
+  set_tests_properties(keyword_is_checked_at_configure PROPERTIES
+    PASS_REGULAR_EXPRESSION "TOPTEN_KEYWORD must be exactly twelve lower-case ASCII letters")
+endif()

@@ -52,6 +52,14 @@ endif()
 add_dependencies(topten_test topten)
 
 if(WIN32)
+  # Paths in the Japanese code page, where a backslash byte can be the second
+  # half of a character (Wine takes the code page from LANG).
+  add_test(NAME fileio_test_japanese_code_page
+           COMMAND fileio_test --gtest_filter=*JapaneseCodePage*)
+  set_tests_properties(fileio_test_japanese_code_page PROPERTIES
+    ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
   # The shipped program's headers, read with the cross toolchain's objdump.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(pe_format pei-i386)

@@ -1,5 +1,5 @@
-// Windows-only behaviour of the file backend: sharing, the size limit, and
-// the plain rewrite where no temporary name fits.
+// Windows-only behaviour of the file backend: sharing, the size limit, the
+// plain rewrite where no temporary name fits, and double-byte paths.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <windows.h>
@@ -66,6 +66,20 @@ TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   EXPECT_EQ(names, std::vector<std::string>{"x"});
+}
+
+TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";
+  // 表 is 0x95 0x5C: its second byte is a backslash, which must not be taken
+  // for the separator between folder and file name (here it would leave the
+  // name empty).
+  ScratchFolder folder;
+  const std::string target =
+      folder / "\x83\x89\x83\x93\x83\x4C\x83\x93\x83\x4F\x95\x5C";  // ランキング表
+  write_bytes(target, "old");
+  EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+  EXPECT_EQ(read_bytes(target), "new");
+  EXPECT_EQ(folder.entries().size(), 1u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ for part in "$@"; do
   case "$part" in
     native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
     windows)
-      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64"
+      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 locales"
       # 32-bit Wine only where the kernel runs 32-bit x86 code at all.
       if "$(dirname "$0")/can-run-i386.sh"; then want="$want wine32:i386"; fi
       ;;
@@ -23,13 +23,26 @@ for package in $want; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
+
+# Wine takes the Windows code page from the host locale: the Japanese one
+# (code page 932) must exist for the double-byte path tests.
+make_japanese_locale() {
+  case " $want " in *" locales "*) ;; *) return 0 ;; esac
+  locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' && return 0
+  $as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+}
 
 as_root=""
 [ "$(id -u)" -eq 0 ] || as_root="sudo"
+if [ -z "$missing" ]; then
+  make_japanese_locale
+  exit 0
+fi
+
 case "$missing" in
   *:i386*) $as_root dpkg --add-architecture i386 ;;
 esac
 echo "Installing:$missing"
 $as_root apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
+make_japanese_locale

@@ -43,6 +43,7 @@ endfunction()
 
 topten_test(ranking_test ranking/ranking_test.cpp)
 topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
+topten_test(run_test app/run_test.cpp)
 if(WIN32)
   topten_test(topten_test app/topten_test.cpp)
 else()

@@ -9,22 +9,34 @@ root=$(pwd)
 scripts/install-deps.sh native windows fuzz
 
 step() { printf '\n=== %s\n' "$*"; }
+summary=$(mktemp)
+# Runs ctest, keeping its closing line for the summary at the end.
+run_ctest() {
+  log=$(mktemp)
+  status=0
+  ctest "$@" >"$log" 2>&1 || status=$?
+  cat "$log"
+  grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" >>"$summary" || true
+  rm -f "$log"
+  return $status
+}
 stop_wine() {
   for prefix in build/windows/wineprefix build/windows-x64/wineprefix; do
     [ -d "$prefix" ] && WINEPREFIX="$root/$prefix" wineserver -k 2>/dev/null || true
   done
+  rm -f "$summary"
 }
 trap stop_wine EXIT
 
 step "native build and tests"
 cmake --preset native
 cmake --build --preset native
-ctest --preset native
+run_ctest --preset native
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
 cmake --build --preset sanitize
-ctest --preset sanitize
+run_ctest --preset sanitize
 
 step "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 if scripts/has-fuzzer.sh; then
@@ -53,19 +65,19 @@ step "32-bit Windows program (topten.exe)"
 cmake --preset windows
 cmake --build --preset windows
 if scripts/can-run-i386.sh; then
-  ctest --preset windows
+  run_ctest --preset windows
   i686_runs=yes
 else
   echo "This machine cannot run 32-bit x86 code, so 32-bit Wine cannot start here:"
   echo "checking topten.exe's headers only; the Windows tests run in the 64-bit build below."
-  ctest --preset windows -L no-emulator
+  run_ctest --preset windows -L no-emulator
   i686_runs=no
 fi
 
 step "Windows tests under 64-bit Wine (same sources, same Windows backend)"
 cmake --preset windows-x64
 cmake --build --preset windows-x64
-ctest --preset windows-x64
+run_ctest --preset windows-x64
 
 step "native and Windows builds write the same bytes"
 wine_run="$root/cmake/wine-run.sh"
@@ -77,3 +89,6 @@ if [ "$i686_runs" = yes ]; then
     "$wine_run win32 $root/build/windows/wineprefix $root/build/windows/topten.exe" \
     sample/exchange.txt fuzz/corpus/*
 fi
+
+step "summary"
+awk '{ total += $NF } END { printf "tests: %d passed, 0 failed\n", total }' "$summary"

@@ -8,15 +8,12 @@
 
 #include "app/run.h"
 #include "testing/process-posix.h"
+#include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 
 namespace {
 
 const std::string kTail = std::string(TOPTEN_KEYWORD) + " ex.txt";
-
-std::string line(int place, const std::string& name, const std::string& score) {
-  return std::to_string(place) + "\x88\xCA\x81\x40" + name + "-" + score + "\r\n";
-}
 
 struct Scene {
   std::string old_exchange;
@@ -27,10 +24,11 @@ struct Scene {
 
 Scene scene() {
   Scene s;
-  std::string ranking = line(1, "Ann", "90") + line(2, "Bob", "50");
+  std::string ranking = ranking_line(1, "Ann", "90") + ranking_line(2, "Bob", "50");
   s.old_exchange = "Zed\r\n60\r\n" + ranking;
-  s.new_exchange = line(1, "Ann", "90") + line(2, "Zed", "60") + line(3, "Bob", "50");
-  for (int place = 4; place <= 10; ++place) s.new_exchange += line(place, "", "");
+  s.new_exchange =
+      ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60") + ranking_line(3, "Bob", "50");
+  for (int place = 4; place <= 10; ++place) s.new_exchange += ranking_line(place, "", "");
   return s;
 }
 

@@ -7,22 +7,19 @@
 
 #include "app/run.h"
 #include "testing/process.h"
+#include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 
 namespace {
 
 const std::string kKeyword = TOPTEN_KEYWORD;
 
-std::string line(int place, const std::string& name, const std::string& score) {
-  return std::to_string(place) + "\x88\xCA\x81\x40" + name + "-" + score + "\r\n";
-}
-
 // A full ranking with wrong place labels, which every run renumbers.
 std::string current_ranking() {
   std::string text;
   for (int i = 0; i < 10; ++i) {
-    text += line(i == 0 ? 1 : 7, std::string(1, static_cast<char>('A' + i)),
-                 std::to_string(100 - 10 * i));
+    text += ranking_line(i == 0 ? 1 : 7, std::string(1, static_cast<char>('A' + i)),
+                         std::to_string(100 - 10 * i));
   }
   return text;
 }
@@ -33,10 +30,11 @@ std::string ranking_with(int place, const std::string& name, const std::string& 
   int slot = 0;
   for (int i = 0; slot < 10; ++i) {
     if (slot + 1 == place) {
-      text += line(++slot, name, score);
+      text += ranking_line(++slot, name, score);
       if (slot == 10) break;
     }
-    text += line(++slot, std::string(1, static_cast<char>('A' + i)), std::to_string(100 - 10 * i));
+    text += ranking_line(++slot, std::string(1, static_cast<char>('A' + i)),
+                         std::to_string(100 - 10 * i));
   }
   return text;
 }
@@ -72,8 +70,8 @@ TEST(ToptenRun, RecordsAFirstResultInAnEmptyRanking) {
   ScratchFolder folder;
   write_bytes(folder / "ex.txt", "Ann\r\n0\r\n");
   expect_quiet_success(run_topten(kKeyword + " ex.txt", folder.path()));
-  std::string expected = line(1, "Ann", "0");
-  for (int place = 2; place <= 10; ++place) expected += line(place, "", "");
+  std::string expected = ranking_line(1, "Ann", "0");
+  for (int place = 2; place <= 10; ++place) expected += ranking_line(place, "", "");
   EXPECT_EQ(read_bytes(folder / "ex.txt"), expected);
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "1");
 }
@@ -156,10 +154,11 @@ TEST(ToptenRun, ReadsItsOwnOutputBackOnTheNextRun) {
   write_bytes(folder / "ex.txt", "Bob\r\n75\r\n" + read_bytes(folder / "ex.txt"));
   expect_quiet_success(run_topten(kKeyword + " ex.txt", folder.path()));
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "5");
-  std::string expected = line(1, "A", "100") + line(2, "B", "90") + line(3, "C", "80") +
-                         line(4, "Ann", "75") + line(5, "Bob", "75") + line(6, "D", "70") +
-                         line(7, "E", "60") + line(8, "F", "50") + line(9, "G", "40") +
-                         line(10, "H", "30");
+  std::string expected = ranking_line(1, "A", "100") + ranking_line(2, "B", "90") +
+                         ranking_line(3, "C", "80") + ranking_line(4, "Ann", "75") +
+                         ranking_line(5, "Bob", "75") + ranking_line(6, "D", "70") +
+                         ranking_line(7, "E", "60") + ranking_line(8, "F", "50") +
+                         ranking_line(9, "G", "40") + ranking_line(10, "H", "30");
   EXPECT_EQ(read_bytes(folder / "ex.txt"), expected);
 }
 

@@ -7,20 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/ranking_lines.h"
+
 namespace {
 
-const std::string kPlaceMark = "\x88\xCA\x81\x40";  // 位 and the ideographic space
 const std::string kIdeographicSpace = "\x81\x40";
-
-std::string line(int place, const std::string& name, const std::string& score) {
-  return std::to_string(place) + kPlaceMark + name + "-" + score + "\r\n";
-}
 
 // Ranking lines for the given (name, score) pairs, numbered from 1.
 std::string lines(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string text;
   for (size_t i = 0; i < entries.size(); ++i) {
-    text += line(static_cast<int>(i) + 1, entries[i].first, entries[i].second);
+    text += ranking_line(static_cast<int>(i) + 1, entries[i].first, entries[i].second);
   }
   return text;
 }
@@ -103,8 +100,8 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
        "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan-7\r", 5,
        lines(with_inserted(with_inserted(three, 3, {"Dan", "7"}), 4, {"Zed", "5"}))},
       {"a line without a hyphen ends the scan",
-       "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan\r\n" + line(5, "Eve", "9"), 4,
-       lines(with_inserted(three, 3, {"Zed", "5"}))},
+       "Zed\r\n5\r\n" + lines(three) + "4" + kPlaceMark + "Dan\r\n" + ranking_line(5, "Eve", "9"),
+       4, lines(with_inserted(three, 3, {"Zed", "5"}))},
       {"place labels are ignored and renumbered",
        "Zed\r\n85\r\n7" + kPlaceMark + "A-100\r\n7" + kPlaceMark + "B-90\r\n" + kPlaceMark +
            "C-80\r\n",
@@ -129,10 +126,11 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
       {"a score line CR followed by one last byte", "Zed\r\n5\rX", 1,
        lines(with_inserted({}, 0, {"Zed", "5"}))},
       {"text after the first NUL is not read",
-       std::string("Zed\r\n5\r\n") + line(1, "A", "9") + std::string(1, '\0') + line(2, "B", "8"),
+       std::string("Zed\r\n5\r\n") + ranking_line(1, "A", "9") + std::string(1, '\0') +
+           ranking_line(2, "B", "8"),
        2, lines(with_inserted({{"A", "9"}}, 1, {"Zed", "5"}))},
       {"a junk line before the first separator is skipped",
-       "Zed\r\n5\r\njunk\r\n" + line(1, "A", "9"), 2,
+       "Zed\r\n5\r\njunk\r\n" + ranking_line(1, "A", "9"), 2,
        lines(with_inserted({{"A", "9"}}, 1, {"Zed", "5"}))},
   };
   for (const MergeCase& c : cases) {
@@ -152,7 +150,7 @@ TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
       "Zed\r\n100",
       "Zed\r\n100\r",
       "\r\r\r\r",
-      "Zed\n100\n" + line(1, "A", "9"),
+      "Zed\n100\n" + ranking_line(1, "A", "9"),
       std::string("Zed\r\n\0"
                   "100\r\n",
                   11),
@@ -191,7 +189,7 @@ TEST(MergeSubmission, CopiesNamesByteForByte) {
 TEST(MergeSubmission, CutsOverlongFieldsWithoutSplittingCharacters) {
   const std::string long_name(300, 'n');
   const std::string long_score = "1234567890123456789012345678901234567890";
-  Merged merged = merge(long_name + "\r\n" + long_score + "\r\n" + line(1, long_name, "5"));
+  Merged merged = merge(long_name + "\r\n" + long_score + "\r\n" + ranking_line(1, long_name, "5"));
   ASSERT_EQ(merged.place, 1);
   EXPECT_EQ(std::string(merged.table.entries[0].name), long_name.substr(0, 255));
   EXPECT_EQ(std::string(merged.table.entries[0].score), long_score.substr(0, 31));
@@ -296,10 +294,6 @@ TEST(ScoreValue, ConvertsLikeDecimalConversionAndSaturates) {
     EXPECT_EQ(score_value(c.first), c.second);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Inputs of 64 MiB and more, built to make a careless scan slow or run off
 // the end: each is still read in one pass.

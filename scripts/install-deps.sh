@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Usage: install-deps.sh [native] [windows] [fuzz]
+# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz]
 set -eu
 
 want=""
@@ -9,10 +9,12 @@ for part in "$@"; do
   case "$part" in
     native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
     windows)
-      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 locales"
-      # 32-bit Wine only where the kernel runs 32-bit x86 code at all.
-      if "$(dirname "$0")/can-run-i386.sh"; then want="$want wine32:i386"; fi
+      # 32-bit Wine is installed even where this kernel cannot run it: the
+      # test VM runs it from this machine's own files.
+      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 locales"
       ;;
+    # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
+    vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac

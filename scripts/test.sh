@@ -1,24 +1,29 @@
 #!/bin/sh
 # Installs what is missing, builds every configuration and runs every test:
 # native, native under sanitizers, a bounded fuzzing run, the 32-bit Windows
-# program, and the Windows tests under Wine.
+# program under 32-bit Wine (inside the test VM where this kernel cannot run
+# 32-bit code), and the 64-bit Windows build under 64-bit Wine.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh native windows fuzz
+scripts/install-deps.sh native windows vm fuzz
 
 step() { printf '\n=== %s\n' "$*"; }
 summary=$(mktemp)
-# Runs ctest, keeping its closing line for the summary at the end.
-run_ctest() {
+# Runs a command that runs ctest, showing its output as it comes and keeping
+# ctest's closing lines for the summary at the end.
+run_logged() {
   log=$(mktemp)
-  status=0
-  ctest "$@" >"$log" 2>&1 || status=$?
-  cat "$log"
+  {
+    code=0
+    "$@" 2>&1 || code=$?
+    echo "$code" >"$log.status"
+  } | tee "$log"
+  status=$(cat "$log.status")
   grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" >>"$summary" || true
-  rm -f "$log"
-  return $status
+  rm -f "$log" "$log.status"
+  return "$status"
 }
 stop_wine() {
   for prefix in build/windows/wineprefix build/windows-x64/wineprefix; do
@@ -31,12 +36,12 @@ trap stop_wine EXIT
 step "native build and tests"
 cmake --preset native
 cmake --build --preset native
-run_ctest --preset native
+run_logged ctest --preset native
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
 cmake --build --preset sanitize
-run_ctest --preset sanitize
+run_logged ctest --preset sanitize
 
 step "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 if scripts/has-fuzzer.sh; then
@@ -61,34 +66,23 @@ else
   echo "clang's libFuzzer runtime is missing: fuzzing skipped"
 fi
 
-step "32-bit Windows program (topten.exe)"
+step "32-bit Windows program (topten.exe), tests under 32-bit Wine"
 cmake --preset windows
 cmake --build --preset windows
 if scripts/can-run-i386.sh; then
-  run_ctest --preset windows
-  i686_runs=yes
+  run_logged scripts/windows32-tests.sh
 else
-  echo "This machine cannot run 32-bit x86 code, so 32-bit Wine cannot start here:"
-  echo "checking topten.exe's headers only; the Windows tests run in the 64-bit build below."
-  run_ctest --preset windows -L no-emulator
-  i686_runs=no
+  echo "This kernel cannot run 32-bit x86 code: the 32-bit tests run inside the test VM."
+  run_logged scripts/vm/run.sh scripts/windows32-tests.sh
 fi
 
-step "Windows tests under 64-bit Wine (same sources, same Windows backend)"
+step "Windows tests under 64-bit Wine (same sources, x86-64 build)"
 cmake --preset windows-x64
 cmake --build --preset windows-x64
-run_ctest --preset windows-x64
-
-step "native and Windows builds write the same bytes"
-wine_run="$root/cmake/wine-run.sh"
+run_logged ctest --preset windows-x64
 scripts/compare-builds.sh "$root/build/native/topten" \
-  "$wine_run win64 $root/build/windows-x64/wineprefix $root/build/windows-x64/topten.exe" \
+  "$root/cmake/wine-run.sh win64 $root/build/windows-x64/wineprefix $root/build/windows-x64/topten.exe" \
   sample/exchange.txt fuzz/corpus/*
-if [ "$i686_runs" = yes ]; then
-  scripts/compare-builds.sh "$root/build/native/topten" \
-    "$wine_run win32 $root/build/windows/wineprefix $root/build/windows/topten.exe" \
-    sample/exchange.txt fuzz/corpus/*
-fi
 
 step "summary"
 awk '{ total += $NF } END { printf "tests: %d passed, 0 failed\n", total }' "$summary"

@@ -54,8 +54,10 @@ int run_update(char* tail) {
   format_ranking(g_table, g_ranking_text);
   format_place(place, g_place_text);
 
-  // Both writes are attempted; the exchange file always comes first.
-  write_text_file(exchange_path, g_ranking_text);
-  write_text_file(g_rank_path, g_place_text);
+  // The rank file tells the game that the exchange file holds the new
+  // ranking, so it is written only once that is true.
+  if (write_text_file(exchange_path, g_ranking_text)) {
+    write_text_file(g_rank_path, g_place_text);
+  }
   return 0;
 }

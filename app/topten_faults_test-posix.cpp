@@ -1,7 +1,11 @@
 // Whole runs on a failing disk: a file-size limit that refuses or kills the
-// writes part-way, and a crash at every file operation of the writes. After
-// each, every file holds exactly its old bytes or exactly its new ones.
+// writes part-way, each system call of the run failing in turn, folders that
+// refuse the replacement, and a crash at every file operation of the writes.
+// After each, the rank file is new only if the exchange file is, and a
+// replaced file holds exactly its old bytes or exactly its new ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -46,28 +50,83 @@ std::vector<std::string> leftovers(const ScratchFolder& folder) {
   return others;
 }
 
-TEST(ToptenFaults, AWriteRefusedByTheDiskKeepsTheOldRanking) {
+void expect_quiet_exit(const ProcessOutcome& outcome) {
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.output, "");
+}
+
+TEST(ToptenFaults, AWriteRefusedByTheDiskKeepsTheOldRankingAndTheOldPlace) {
   const Scene s = scene();
-  struct Case {
-    long long limit;
-    std::string rank;  // what the rank file holds afterwards
-  };
   // With no room at all both writes fail. With a little room the small rank
-  // file is still written, as both writes are always attempted.
-  const Case cases[] = {{0, s.old_rank}, {16, s.new_rank}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.limit);
+  // file would fit, but it is not written, as the exchange file was not.
+  for (long long limit : {0, 16}) {
+    SCOPED_TRACE(limit);
     ScratchFolder folder;
     lay_out(folder, s);
     ChildConditions conditions;
-    conditions.file_size_limit = c.limit;
+    conditions.file_size_limit = limit;
     conditions.ignore_file_size_signal = true;
-    ProcessOutcome outcome = run_topten_under(kTail, folder.path(), conditions);
-    ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.output, "");
+    expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
     EXPECT_EQ(read_bytes(folder / "ex.txt"), s.old_exchange);
-    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), c.rank);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), s.old_rank);
+    EXPECT_TRUE(leftovers(folder).empty());
+  }
+}
+
+// Each system call of the run failing in its typical ways. The calls of a
+// run, in order: open and read of the exchange file; for each of the two
+// files openat of the temporary file, write, fsync, close, renameat (and
+// close of the folder); after a refusal, unlinkat of the temporary file and
+// openat, write, fsync, close of the plain rewrite.
+TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
+  const Scene s = scene();
+  enum Outcome { kOld, kNew, kNewExchangeOldRank };
+  struct Case {
+    const char* fail;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      // Reading the exchange file.
+      {"open:1:EACCES", kOld},
+      {"open:1:EMFILE", kOld},
+      {"read:1:EIO", kOld},  // nothing read: no header, no run
+      {"read:1:EINTR", kNew},
+      {"read:1:short", kNew},
+      // The temporary file of the exchange file refuses bytes: no fallback.
+      {"write:1:ENOSPC", kOld},
+      {"write:1:EIO", kOld},
+      {"write:1:EDQUOT", kOld},
+      {"write:1:EINTR", kNew},
+      {"write:1:short", kNew},
+      {"fsync:1:EIO", kOld},
+      {"close:2:EIO", kOld},
+      {"openat:1:ENOSPC", kOld},
+      {"renameat:1:EIO", kOld},
+      // The folder refuses the temporary file or the rename: plain rewrite.
+      {"openat:1:EACCES", kNew},
+      {"openat:1:EPERM", kNew},
+      {"renameat:1:EACCES", kNew},
+      {"renameat:1:EPERM", kNew},
+      {"renameat:1:EBUSY", kNew},
+      // The plain rewrite itself failing (calls after the refused rename).
+      {"renameat:1:EACCES,openat:2:EACCES", kOld},
+      // The rank file's own write failing after the exchange file's.
+      {"write:2:ENOSPC", kNewExchangeOldRank},
+      {"renameat:2:EIO", kNewExchangeOldRank},
+      {"fsync:2:EIO", kNew},  // the folder's flush after the rename is advisory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail);
+    ScratchFolder folder;
+    lay_out(folder, s);
+    ChildConditions conditions;
+    conditions.fail = c.fail;
+    expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
+    const bool new_exchange = c.outcome != kOld;
+    const bool new_rank = c.outcome == kNew;
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange ? s.new_exchange : s.old_exchange);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), new_rank ? s.new_rank : s.old_rank);
     EXPECT_TRUE(leftovers(folder).empty());
   }
 }
@@ -96,43 +155,78 @@ TEST(ToptenFaults, ARankFileThatCannotBeWrittenStillLeavesTheNewRanking) {
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
 }
 
+TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
+  const Scene s = scene();
+  struct Case {
+    const char* what;
+    std::string link;  // what ex.txt points to; ex2 points to real/target.txt
+  };
+  const Case cases[] = {{"a relative link into another folder", "real/target.txt"},
+                        {"a link to a link", "ex2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    make_folder(folder / "real");
+    write_bytes(folder / "real/target.txt", s.old_exchange);
+    ASSERT_EQ(symlink((folder / "real/target.txt").c_str(), (folder / "ex2").c_str()), 0);
+    ASSERT_EQ(symlink(c.link.c_str(), (folder / "ex.txt").c_str()), 0);
+    expect_quiet_exit(run_topten_under(kTail, folder.path(), ChildConditions()));
+    struct stat info;
+    ASSERT_EQ(lstat((folder / "ex.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_bytes(folder / "real/target.txt"), s.new_exchange);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), s.new_rank);  // beside the given path
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys", "ex2", "real"}));
+  }
+}
+
+// Killed at every file operation, on the crash-safe path and where the folder
+// refuses the exchange file's rename and the plain rewrite runs instead.
 TEST(ToptenFaults, ACrashAtAnyPointLeavesWholeFilesOnly) {
   const Scene s = scene();
-  bool completed = false;
-  int crash_points = 0;
-  for (int crash_at = 1; crash_at <= 100 && !completed; ++crash_at) {
-    SCOPED_TRACE(crash_at);
-    ScratchFolder folder;
-    lay_out(folder, s);
-    ChildConditions conditions;
-    conditions.crash_at = crash_at;
-    ProcessOutcome outcome = run_topten_under(kTail, folder.path(), conditions);
-    ASSERT_TRUE(outcome.started);
-    std::string exchange = read_bytes(folder / "ex.txt");
-    std::string rank = read_bytes(folder / "ex.txt.sys");
-    EXPECT_TRUE(exchange == s.old_exchange || exchange == s.new_exchange) << exchange;
-    EXPECT_TRUE(rank == s.old_rank || rank == s.new_rank) << rank;
-    // The exchange file is always replaced before the rank file.
-    if (rank == s.new_rank) {
-      EXPECT_EQ(exchange, s.new_exchange);
+  for (const std::string fail : {"", "renameat:1:EACCES"}) {
+    SCOPED_TRACE(fail);
+    const bool exchange_replaced = fail.empty();
+    bool completed = false;
+    int crash_points = 0;
+    for (int crash_at = 1; crash_at <= 100 && !completed; ++crash_at) {
+      SCOPED_TRACE(crash_at);
+      ScratchFolder folder;
+      lay_out(folder, s);
+      ChildConditions conditions;
+      conditions.crash_at = crash_at;
+      conditions.fail = fail;
+      ProcessOutcome outcome = run_topten_under(kTail, folder.path(), conditions);
+      ASSERT_TRUE(outcome.started);
+      std::string exchange = read_bytes(folder / "ex.txt");
+      std::string rank = read_bytes(folder / "ex.txt.sys");
+      // A plain rewrite cut short leaves part of the text; the replacement
+      // never does.
+      if (exchange_replaced) {
+        EXPECT_TRUE(exchange == s.old_exchange || exchange == s.new_exchange) << exchange;
+      }
+      EXPECT_TRUE(rank == s.old_rank || rank == s.new_rank) << rank;
+      // The rank file is never newer than the exchange file.
+      if (rank == s.new_rank) {
+        EXPECT_EQ(exchange, s.new_exchange);
+      }
+      for (const std::string& name : leftovers(folder)) {
+        EXPECT_EQ(name.rfind(".topten-", 0), 0u) << name;
+      }
+      if (outcome.exited) {
+        completed = true;
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(exchange, s.new_exchange);
+        EXPECT_EQ(rank, s.new_rank);
+        EXPECT_TRUE(leftovers(folder).empty());
+      } else {
+        ++crash_points;
+      }
     }
-    for (const std::string& name : leftovers(folder)) {
-      EXPECT_EQ(name.rfind(".topten-", 0), 0u) << name;
-    }
-    if (outcome.exited) {
-      completed = true;
-      EXPECT_EQ(outcome.exit_status, 0);
-      EXPECT_EQ(exchange, s.new_exchange);
-      EXPECT_EQ(rank, s.new_rank);
-      EXPECT_TRUE(leftovers(folder).empty());
-    } else {
-      ++crash_points;
-    }
+    EXPECT_TRUE(completed);
+    // Each of the two writes has several operations to crash at.
+    EXPECT_GE(crash_points, 8);
   }
-  EXPECT_TRUE(completed);
-  // Each of the two replacements has several operations to crash at.
-  EXPECT_GE(crash_points, 8);
-  RecordProperty("crash_points", crash_points);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // POSIX file access: plain open/read for reading, and a crash-safe
-// replacement (temporary file, fsync, rename) for writing.
+// replacement (temporary file, fsync, rename) for writing, with the plain
+// rewrite where the folder refuses the replacement.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -55,6 +56,36 @@ bool write_all(int fd, const char* text, size_t length) {
   return true;
 }
 
+// The folder refuses what was asked (a new entry, a rename), while the file
+// itself may still be writable in place.
+bool is_refusal(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+
+// Follows `path` through symbolic links to the file they name, so that a link
+// stays a link and its target gets the new text. A relative link is taken
+// from the folder of the link. A missing final target ends the walk (it will
+// be created). Fails on a loop or a path longer than PATH_MAX.
+bool resolve_links(const char* path, char* resolved) {
+  size_t length = strlen(path);
+  if (length >= PATH_MAX) return false;
+  memcpy(resolved, path, length + 1);
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(resolved, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[PATH_MAX];
+    ssize_t link_length = readlink(resolved, link, sizeof link);
+    if (link_length <= 0 || static_cast<size_t>(link_length) >= sizeof link) return false;
+    size_t keep = 0;
+    if (link[0] != '/') {
+      const char* slash = strrchr(resolved, '/');
+      keep = slash ? static_cast<size_t>(slash - resolved) + 1 : 0;
+    }
+    if (keep + static_cast<size_t>(link_length) >= PATH_MAX) return false;
+    memcpy(resolved + keep, link, static_cast<size_t>(link_length));
+    resolved[keep + static_cast<size_t>(link_length)] = '\0';
+  }
+  return false;
+}
+
 // Creates a new, empty temporary file in the folder `dir` and puts its name
 // into `name`. Never follows or reuses an existing entry.
 int create_temporary(int dir, char* name, size_t name_size) {
@@ -67,15 +98,19 @@ int create_temporary(int dir, char* name, size_t name_size) {
   return -1;
 }
 
-// Writes the temporary file and renames it over `base` in `dir`.
-bool replace_in_folder(int dir, const char* base, const char* text) {
+enum class Replace { kDone, kFailed, kRefused };
+
+// Writes the temporary file and renames it over `base` in `dir`. kRefused
+// when the folder refused the temporary file or the rename, before any byte
+// of the text was refused.
+Replace replace_in_folder(int dir, const char* base, const char* text) {
   // A replaced file keeps its permission bits and, where allowed, its owner.
   struct stat old_info;
   bool replacing = fstatat(dir, base, &old_info, 0) == 0 && S_ISREG(old_info.st_mode);
 
   char temporary[64];
   int fd = create_temporary(dir, temporary, sizeof temporary);
-  if (fd < 0) return false;
+  if (fd < 0) return is_refusal(errno) ? Replace::kRefused : Replace::kFailed;
   if (replacing) {
     if (fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
       // Not permitted for other users' files; the new file is then ours.
@@ -84,41 +119,65 @@ bool replace_in_folder(int dir, const char* base, const char* text) {
   }
   bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
-  if (written && renameat(dir, temporary, dir, base) == 0) {
-    fsync(dir);  // makes the rename itself durable; the data already is
-    return true;
+  if (!written) {
+    unlinkat(dir, temporary, 0);
+    return Replace::kFailed;
   }
+  if (renameat(dir, temporary, dir, base) == 0) {
+    fsync(dir);  // makes the rename itself durable; the data already is
+    return Replace::kDone;
+  }
+  int error = errno;
   unlinkat(dir, temporary, 0);
-  return false;
+  return is_refusal(error) ? Replace::kRefused : Replace::kFailed;
+}
+
+// The plain rewrite of an existing file, where its folder refuses the
+// replacement: truncate, write, flush.
+int rewrite_in_place(int dir, const char* base, const char* text) {
+  int fd = openat(dir, base, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return 0;
+  bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  return written ? 1 : 0;
 }
 
 }  // namespace
 
 int write_text_file(const char* path, const char* text) {
   if (!path || !text) return 0;
-  const char* slash = strrchr(path, '/');
-  const char* base = slash ? slash + 1 : path;
+  char target[PATH_MAX];
+  if (!resolve_links(path, target)) return 0;
+  const char* slash = strrchr(target, '/');
+  const char* base = slash ? slash + 1 : target;
   if (*base == '\0') return 0;
 
   // The folder is opened once, so the temporary file, the rename and the
   // folder's flush all refer to the same folder, whatever its path length.
   char folder[PATH_MAX];
-  size_t folder_length = slash ? static_cast<size_t>(slash - path) : 0;
-  if (folder_length >= sizeof folder) return 0;
-  if (slash == path) {
+  size_t folder_length = slash ? static_cast<size_t>(slash - target) : 0;
+  if (slash == target) {
     folder_length = 1;  // the root folder
   }
   if (folder_length == 0) {
     folder[0] = '.';
     folder_length = 1;
   } else {
-    memcpy(folder, path, folder_length);
+    memcpy(folder, target, folder_length);
   }
   folder[folder_length] = '\0';
 
   int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
-  bool replaced = replace_in_folder(dir, base, text);
+  if (dir < 0) {
+    // A folder that may not be listed can still hold a writable file.
+    return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text) : 0;
+  }
+  Replace outcome = replace_in_folder(dir, base, text);
+  // Never after a refused byte: that would truncate the old file on the very
+  // disk that just failed.
+  int result = outcome == Replace::kDone      ? 1
+               : outcome == Replace::kRefused ? rewrite_in_place(dir, base, text)
+                                              : 0;
   close(dir);
-  return replaced ? 1 : 0;
+  return result;
 }

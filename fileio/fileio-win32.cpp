@@ -1,5 +1,6 @@
 // Windows file access through kernel32: a plain read, and a crash-safe
-// replacement (temporary file, flush, MoveFileEx) for writing.
+// replacement (temporary file, flush, MoveFileEx) for writing, with the plain
+// rewrite where the replacement is refused.
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -64,14 +65,27 @@ bool write_and_close(HANDLE file, const char* text, DWORD length, bool flush) {
   return done;
 }
 
-// The plain rewrite, for a folder whose path leaves no room for a temporary
-// file's name within MAX_PATH.
+// The plain rewrite: where the folder's path leaves no room for a temporary
+// file's name within MAX_PATH, or where the replacement is refused.
 int write_in_place(const char* path, const char* text, DWORD length) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  return write_and_close(file, text, length, false) ? 1 : 0;
+  return write_and_close(file, text, length, true) ? 1 : 0;
 }
+
+// Refusals that pass: virus scanners, indexers and backup tools hold files
+// open for a moment without FILE_SHARE_DELETE, which blocks a rename over
+// them.
+bool is_passing_refusal(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Retries of a refused replacement, pausing 25 ms longer each time: about
+// 1.4 s in all.
+const int kReplaceRetries = 10;
+const DWORD kRetryPauseStep = 25;
 
 }  // namespace
 
@@ -97,14 +111,30 @@ int write_text_file(const char* path, const char* text) {
     memcpy(name + 19, ".tmp", 5);
     file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return 0;
+    if (file != INVALID_HANDLE_VALUE) break;
+    DWORD error = GetLastError();
+    // A folder that allows no new files may still hold a writable file.
+    if (error == ERROR_ACCESS_DENIED) return write_in_place(path, text, length);
+    if (error != ERROR_FILE_EXISTS) return 0;
   }
   if (file == INVALID_HANDLE_VALUE) return 0;
 
-  if (write_and_close(file, text, length, true) &&
-      MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 1;
+  // Never fall back after a refused byte: that would truncate the old file
+  // on the very disk that just failed.
+  if (!write_and_close(file, text, length, true)) {
+    DeleteFileA(temporary);
+    return 0;
+  }
+  for (int retry = 0;; ++retry) {
+    if (MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
+    DWORD error = GetLastError();
+    if (!is_passing_refusal(error)) {
+      DeleteFileA(temporary);
+      return 0;
+    }
+    if (retry == kReplaceRetries) break;
+    Sleep(kRetryPauseStep * (retry + 1));
   }
   DeleteFileA(temporary);
-  return 0;
+  return write_in_place(path, text, length);
 }

@@ -22,10 +22,16 @@ char* read_whole_file(const char* path);
 // nothing else. The text goes to a new temporary file in the same folder,
 // which is flushed to disk and then renamed over the target, so the target
 // holds either its old bytes or the whole new text, never a mix. Returns 1
-// when the whole text was written, 0 otherwise (the target then keeps its old
-// bytes and no temporary file is left). On Windows, where the folder's path
-// leaves no room for a temporary name within MAX_PATH, the file is rewritten
-// in place instead.
+// when the whole text was written, 0 otherwise.
+//
+// Where the folder refuses the temporary file or the rename (permissions; on
+// Windows also another program holding the file open, after about 1.4 s of
+// retries), the file is rewritten in place instead: truncated, written and
+// flushed. Never after the disk refused a byte of the temporary file: then
+// the result is 0, the target keeps its old bytes and no temporary file is
+// left. On Windows, where the folder's path leaves no room for a temporary
+// name within MAX_PATH, the file is rewritten in place too. Natively, a
+// symbolic link is followed: the link stays and its target gets the text.
 int write_text_file(const char* path, const char* text);
 
 #endif  // TOPTEN_FILEIO_FILEIO_H_

@@ -28,9 +28,12 @@ void apply(const ChildConditions& conditions) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.file_size_limit);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }
-  if (conditions.crash_at > 0) {
-    setenv("LD_PRELOAD", TOPTEN_CRASH_SHIM, 1);
-    setenv("TOPTEN_TEST_CRASH_AT", std::to_string(conditions.crash_at).c_str(), 1);
+  if (conditions.crash_at > 0 || !conditions.fail.empty()) {
+    setenv("LD_PRELOAD", TOPTEN_FAULT_SHIM, 1);
+    if (conditions.crash_at > 0) {
+      setenv("TOPTEN_TEST_CRASH_AT", std::to_string(conditions.crash_at).c_str(), 1);
+    }
+    if (!conditions.fail.empty()) setenv("TOPTEN_TEST_FAIL", conditions.fail.c_str(), 1);
     // A sanitized topten insists on coming first; the shim only wraps libc.
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   }

@@ -1,5 +1,6 @@
 // POSIX-only ways to start topten under adverse conditions: a file-size
-// limit, and a shim that kills it at a chosen file operation.
+// limit, and a shim that kills it at a chosen file operation or makes one
+// system call fail.
 #ifndef TOPTEN_TESTING_PROCESS_POSIX_H_
 #define TOPTEN_TESTING_PROCESS_POSIX_H_
 
@@ -10,7 +11,8 @@
 struct ChildConditions {
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes; -1 leaves it
   bool ignore_file_size_signal = false;  // SIGXFSZ ignored: writes fail instead
-  int crash_at = 0;                      // kill at this file operation (crash shim)
+  int crash_at = 0;                      // kill at this file operation (fault shim)
+  std::string fail;                      // CALL:N:HOW, one failing call (fault shim)
 };
 
 ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,

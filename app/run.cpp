@@ -26,9 +26,9 @@ int run_update(char* tail) {
   // The keyword token: leading spaces skipped, ended by the next space only.
   char* token = tail;
   while (*token == ' ') ++token;
-  if (*token == '\0') return 0;
   char* token_end = strchr(token, ' ');
-  // The keyword alone, with no space and so no path after it, is no request.
+  // An empty tail, or the keyword alone with no space and so no path after
+  // it, is no request.
   if (!token_end) return 0;
   *token_end = '\0';
   if (strcmp(token, TOPTEN_KEYWORD) != 0) return 0;

@@ -17,12 +17,13 @@
 
 namespace {
 
-const std::string kTail = std::string(TOPTEN_KEYWORD) + " ex.txt";
+const std::string kKeywordSpace = std::string(TOPTEN_KEYWORD) + " ";
+const std::string kTail = kKeywordSpace + "ex.txt";
 
 struct Scene {
   std::string old_exchange;
-  std::string new_exchange;  // the ranking a successful run writes
-  std::string old_rank = "7";
+  std::string new_exchange;     // the ranking a successful run writes
+  std::string old_rank = "10";  // longer than the new one: a rewrite must truncate
   std::string new_rank = "2";
 };
 
@@ -81,7 +82,9 @@ TEST(ToptenFaults, AWriteRefusedByTheDiskKeepsTheOldRankingAndTheOldPlace) {
 // openat, write, fsync, close of the plain rewrite.
 TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
   const Scene s = scene();
-  enum Outcome { kOld, kNew, kNewExchangeOldRank };
+  // kCutRewrite: a plain rewrite that the disk refused part-way leaves what
+  // the disk took, as any plain write would; the rank file stays old.
+  enum Outcome { kOld, kNew, kNewExchangeOldRank, kCutRewrite };
   struct Case {
     const char* fail;
     Outcome outcome;
@@ -109,8 +112,17 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
       {"renameat:1:EACCES", kNew},
       {"renameat:1:EPERM", kNew},
       {"renameat:1:EBUSY", kNew},
+      {"open:2:EACCES", kNew},      // the folder may not be listed
+      {"renameat:2:EACCES", kNew},  // the rank file rewritten in place
+      {"renameat:1:EACCES,write:2:short", kNew},
       // The plain rewrite itself failing (calls after the refused rename).
       {"renameat:1:EACCES,openat:2:EACCES", kOld},
+      {"renameat:1:EACCES,write:2:ENOSPC", kCutRewrite},
+      // ... or not flushing: the text is there, but not reported as written.
+      {"renameat:1:EACCES,fsync:2:EIO", kNewExchangeOldRank},
+      // (and the rank file is not even tried: its temporary file would stay)
+      {"renameat:1:EACCES,fsync:2:EIO,unlinkat:2:EIO", kNewExchangeOldRank},
+      {"renameat:1:EACCES,close:3:EIO", kNewExchangeOldRank},
       // The rank file's own write failing after the exchange file's.
       {"write:2:ENOSPC", kNewExchangeOldRank},
       {"renameat:2:EIO", kNewExchangeOldRank},
@@ -123,12 +135,30 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
     ChildConditions conditions;
     conditions.fail = c.fail;
     expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
-    const bool new_exchange = c.outcome != kOld;
+    const bool new_exchange = c.outcome == kNew || c.outcome == kNewExchangeOldRank;
     const bool new_rank = c.outcome == kNew;
-    EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange ? s.new_exchange : s.old_exchange);
+    if (c.outcome != kCutRewrite) {
+      EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange ? s.new_exchange : s.old_exchange);
+    }
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), new_rank ? s.new_rank : s.old_rank);
     EXPECT_TRUE(leftovers(folder).empty());
   }
+}
+
+TEST(ToptenFaults, AnExchangeFileTooLargeForMemoryChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ScratchFolder folder;
+  const std::string exchange = "Zed\r\n60\r\n" + std::string(size_t{64} << 20, 'j');
+  write_bytes(folder / "ex.txt", exchange);
+  write_bytes(folder / "ex.txt.sys", "7");
+  ChildConditions conditions;
+  conditions.memory_limit = 32 << 20;  // far more than a run needs, less than the file
+  expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), exchange);
+  EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "7");
+  EXPECT_TRUE(leftovers(folder).empty());
 }
 
 TEST(ToptenFaults, AKillWhileWritingTheExchangeFileKeepsTheOldRanking) {
@@ -160,9 +190,11 @@ TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
   struct Case {
     const char* what;
     std::string link;  // what ex.txt points to; ex2 points to real/target.txt
+    bool absolute;     // the exchange path given
   };
-  const Case cases[] = {{"a relative link into another folder", "real/target.txt"},
-                        {"a link to a link", "ex2"}};
+  const Case cases[] = {{"a relative link into another folder", "real/target.txt", true},
+                        {"the same from the working folder", "real/target.txt", false},
+                        {"a link to a link", "ex2", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
@@ -170,7 +202,9 @@ TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
     write_bytes(folder / "real/target.txt", s.old_exchange);
     ASSERT_EQ(symlink((folder / "real/target.txt").c_str(), (folder / "ex2").c_str()), 0);
     ASSERT_EQ(symlink(c.link.c_str(), (folder / "ex.txt").c_str()), 0);
-    expect_quiet_exit(run_topten_under(kTail, folder.path(), ChildConditions()));
+    // With an absolute path, the link's folder is not the working folder.
+    expect_quiet_exit(run_topten_under(c.absolute ? kKeywordSpace + (folder / "ex.txt") : kTail,
+                                       c.absolute ? "/" : folder.path(), ChildConditions()));
     struct stat info;
     ASSERT_EQ(lstat((folder / "ex.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));

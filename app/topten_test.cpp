@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "fileio/fileio.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
@@ -137,13 +138,69 @@ TEST(ToptenRun, TakesEverythingAfterTheFirstSpaceAsThePath) {
   EXPECT_FALSE(file_exists(folder / "ex.txt.sys"));
 }
 
+TEST(ToptenRun, SkipsSpacesBeforeTheKeyword) {
+  ScratchFolder folder;
+  write_bytes(folder / "ex.txt", "Ann\r\n75\r\n" + current_ranking());
+  expect_quiet_success(run_topten("   " + kKeyword + " ex.txt", folder.path()));
+  EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "4");
+}
+
+// Games start topten from their own folder with a path to somewhere else, or
+// with a path relative to their folder.
+TEST(ToptenRun, TakesAbsolutePathsAndRelativePathsThroughFolders) {
+  ScratchFolder game;
+  ScratchFolder saves;
+  make_folder(game / "data/ranking");
+  write_bytes(saves / "ex.txt", "Ann\r\n75\r\n" + current_ranking());
+  write_bytes(game / "data/ranking/ex.txt", "Bob\r\n15\r\n" + current_ranking());
+  expect_quiet_success(run_topten(kKeyword + " " + (saves / "ex.txt"), game.path()));
+  expect_quiet_success(run_topten(kKeyword + " data/ranking/ex.txt", game.path()));
+  EXPECT_EQ(read_bytes(saves / "ex.txt"), ranking_with(4, "Ann", "75"));
+  EXPECT_EQ(read_bytes(saves / "ex.txt.sys"), "4");
+  EXPECT_EQ(read_bytes(game / "data/ranking/ex.txt"), ranking_with(10, "Bob", "15"));
+  EXPECT_EQ(read_bytes(game / "data/ranking/ex.txt.sys"), "10");
+}
+
+// `length` bytes of path under `base`: folders of at most 100 bytes, then a
+// file name of at least 10. The folders are made.
+std::string path_of_length(const std::string& base, size_t length) {
+  std::string path = base;
+  while (length - path.size() > 111) {
+    path += "/" + std::string(100, 'd');
+    make_folder(path);
+  }
+  return path + "/" + std::string(length - path.size() - 1, 'f');
+}
+
+// The path and ".sys" must fit within the platform's longest path (PATH_MAX
+// natively, MAX_PATH on Windows), with its NUL.
+TEST(ToptenRun, TakesThePathLimitToTheByte) {
+  const size_t longest = kPathLimit - 1 - 4;
+  for (size_t length : {longest, longest + 1}) {
+    SCOPED_TRACE(length);
+    ScratchFolder folder;
+    const std::string path = path_of_length(folder.path(), length);
+    ASSERT_EQ(path.size(), length);
+    const std::string exchange = "Ann\r\n75\r\n" + current_ranking();
+    write_bytes(path, exchange);
+    expect_quiet_success(run_topten(kKeyword + " " + path, folder.path()));
+    const bool fits = length == longest;
+    EXPECT_EQ(read_bytes(path), fits ? ranking_with(4, "Ann", "75") : exchange);
+    EXPECT_EQ(read_bytes(path + ".sys"), fits ? "4" : "<missing>");
+  }
+}
+
+// Natively the program joins its arguments with one space each, so a path
+// split by the shell at its spaces comes back whole; on Windows the command
+// line carries them as they are.
 TEST(ToptenRun, JoinsSeparateArgumentsWithSpaces) {
   ScratchFolder folder;
-  make_folder(folder / "my game");
-  write_bytes(folder / "my game/ex.txt", "Ann\r\n75\r\n" + current_ranking());
-  expect_quiet_success(run_topten_with_arguments({kKeyword, "my game/ex.txt"}, folder.path()));
-  EXPECT_EQ(read_bytes(folder / "my game/ex.txt"), ranking_with(4, "Ann", "75"));
-  EXPECT_EQ(read_bytes(folder / "my game/ex.txt.sys"), "4");
+  make_folder(folder / "my saved games");
+  write_bytes(folder / "my saved games/ex.txt", "Ann\r\n75\r\n" + current_ranking());
+  expect_quiet_success(
+      run_topten_with_arguments({kKeyword, "my", "saved", "games/ex.txt"}, folder.path()));
+  EXPECT_EQ(read_bytes(folder / "my saved games/ex.txt"), ranking_with(4, "Ann", "75"));
+  EXPECT_EQ(read_bytes(folder / "my saved games/ex.txt.sys"), "4");
 }
 
 TEST(ToptenRun, ReadsItsOwnOutputBackOnTheNextRun) {

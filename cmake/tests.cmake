@@ -42,7 +42,8 @@ topten_test(run_test app/run_test.cpp)
 if(WIN32)
   topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp)
 else()
-  topten_test(topten_test app/topten_test.cpp app/topten_faults_test-posix.cpp)
+  topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
+              app/topten_faults_test-posix.cpp)
   add_dependencies(topten_test fault_shim)
 endif()
 add_dependencies(topten_test topten)
@@ -66,6 +67,16 @@ if(WIN32)
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
                    $<TARGET_FILE:topten> ${pe_format})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
+endif()
+
+if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
+  # The fuzz targets' checks over every input of the corpus, without
+  # libFuzzer: what fuzzing once found stays fixed in every build.
+  foreach(target merge_fuzz run_fuzz)
+    add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
+    target_link_libraries(${target}_replay PRIVATE topten_run)
+    add_test(NAME ${target}_corpus COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus)
+  endforeach()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)

@@ -63,27 +63,18 @@ int merge_submission(char* exchange, RankingTable* table) {
   int place = 0;
   int slot = 0;
   char* cursor = ranking;
-  bool scan_failed = false;
-  while (slot < kRankingSlots) {
+  for (; slot < kRankingSlots; ++slot) {
     char* separator = find_separator(cursor, end);
-    if (!separator) {
-      scan_failed = true;
-      break;
-    }
+    if (!separator) break;
     char* line_name = separator + 2;
     // The name may not run past its own line: a line without a hyphen
     // cannot be cut, and must not swallow the next line into a name.
     char* cr = find_byte(line_name, end, '\r');
     char* hyphen = find_byte(line_name, cr ? cr : end, '-');
-    if (!hyphen || !cr) {
-      scan_failed = true;
-      break;
-    }
+    if (!hyphen || !cr) break;
     *hyphen = '\0';
     *cr = '\0';
     char* line_score = hyphen + 1;
-    // A CR that is the last byte still ends a line; the text ends after it.
-    char* next = cr + 1 < end ? cr + 2 : end;
 
     RankingEntry line;
     store(&line, line_name, line_score);
@@ -94,28 +85,15 @@ int merge_submission(char* exchange, RankingTable* table) {
       if (slot == kRankingSlots) break;  // the full table drops this line
     }
     table->entries[slot] = line;
-
-    cursor = next;
-    if (cursor < end) {
-      ++slot;
-      continue;
-    }
-    // The text ends exactly after this line: a submission that beat none of
-    // the lines goes just below them if there is room.
-    if (place == 0) {
-      ++slot;
-      if (slot < kRankingSlots) {
-        table->entries[slot] = submission;
-        place = slot + 1;
-      }
-    }
-    break;
+    // A CR that is the last byte still ends a line; the text ends after it.
+    cursor = cr + 1 < end ? cr + 2 : end;
   }
 
-  // A line that could not be cut ends the scan; a submission that beat every
-  // line read so far still takes the first free slot, so a first run with an
-  // empty ranking, or a ranking with a damaged tail, records the result.
-  if (scan_failed && place == 0 && slot < kRankingSlots) {
+  // The scan ended at the end of the text or at a line that could not be
+  // cut. A submission that beat none of the lines read goes just below them
+  // if there is room, so a first run with an empty ranking, or a ranking with
+  // a damaged tail, records the result.
+  if (place == 0 && slot < kRankingSlots) {
     table->entries[slot] = submission;
     place = slot + 1;
   }

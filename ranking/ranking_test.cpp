@@ -206,6 +206,48 @@ TEST(MergeSubmission, CutsOverlongFieldsWithoutSplittingCharacters) {
   EXPECT_EQ(std::string(even.table.entries[0].name), even_name.substr(0, 254));
 }
 
+// Each field limit from both sides, for the submission and for a ranking
+// line read: the field is kept whole up to its limit and cut one byte past it.
+TEST(MergeSubmission, KeepsFieldsUpToTheirLimitsAndCutsOneBytePast) {
+  struct Case {
+    const char* what;
+    std::string name, score;
+    std::string kept_name, kept_score;
+  };
+  const std::string lone_lead = std::string(254, 'n') + "\x81";
+  const Case cases[] = {
+      {"name of 255 bytes", std::string(255, 'n'), "5", std::string(255, 'n'), "5"},
+      {"name of 256 bytes", std::string(256, 'n'), "5", std::string(255, 'n'), "5"},
+      {"name of 255 bytes ending in a lead byte is not cut", lone_lead, "5", lone_lead, "5"},
+      {"score of 31 bytes", "n", std::string(31, '1'), "n", std::string(31, '1')},
+      {"score of 32 bytes", "n", std::string(32, '1'), "n", std::string(31, '1')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Merged merged = merge(c.name + "\r\n" + c.score + "\r\n" + ranking_line(1, c.name, c.score));
+    ASSERT_EQ(merged.place, 2);  // equal scores: the line read stays above
+    for (int slot = 0; slot < 2; ++slot) {
+      EXPECT_EQ(std::string(merged.table.entries[slot].name), c.kept_name);
+      EXPECT_EQ(std::string(merged.table.entries[slot].score), c.kept_score);
+    }
+  }
+}
+
+// A cut that would fall after a byte at position 255 keeps that byte only if
+// it is not a Shift-JIS lead byte (81-9F, E0-FC), at each end of each range.
+TEST(MergeSubmission, NeverCutsAfterALeadByte) {
+  const std::pair<unsigned char, bool> cases[] = {
+      {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+      {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.first));
+    const std::string name = std::string(254, 'n') + static_cast<char>(c.first) + "\x40xyz";
+    Merged merged = merge(name + "\r\n5\r\n");
+    EXPECT_EQ(std::string(merged.table.entries[0].name), name.substr(0, c.second ? 254 : 255));
+  }
+}
+
 TEST(MergeSubmission, ComparesTheKeptScoreText) {
   // 32 digits: the kept 31 digits saturate, so the submission ties a line
   // holding the int32 maximum and stays below it.
@@ -213,6 +255,13 @@ TEST(MergeSubmission, ComparesTheKeptScoreText) {
   Merged merged = merge("Zed\r\n" + huge + "\r\n" + lines({{"Max", "2147483647"}, {"A", "9"}}));
   EXPECT_EQ(merged.place, 2);
   EXPECT_EQ(std::string(merged.table.entries[1].score), huge.substr(0, 31));
+
+  // 30 blanks and "12": the kept text " ... 1" is worth 1, not 12, so it does
+  // not beat a line of 5.
+  const std::string blanks(30, ' ');
+  Merged cut = merge("Zed\r\n" + blanks + "12\r\n" + lines({{"A", "5"}}));
+  EXPECT_EQ(cut.place, 2);
+  EXPECT_EQ(std::string(cut.table.entries[1].score), blanks + "1");
 }
 
 TEST(FormatRanking, WritesTenLinesForAnEmptyTable) {
@@ -255,6 +304,28 @@ TEST(FormatRanking, KeepsEveryLineWithin255BytesByCuttingTheName) {
     start = end + 2;
   }
   EXPECT_EQ(start, ranking.size());
+}
+
+// A line of exactly 255 bytes with its CR LF is written whole; one byte more
+// of name is cut. Places 1 and 10 have labels of different lengths.
+TEST(FormatRanking, WritesALineOf255BytesWholeAndCutsOneByteMore) {
+  const std::string score(31, '7');
+  for (int place : {1, 10}) {
+    const size_t label = std::to_string(place).size() + 4;
+    const size_t room = 255 - label - 1 - score.size() - 2;
+    for (size_t extra : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "place " << place << ", name of room + " << extra);
+      RankingTable table = {};
+      const std::string name(room + extra, 'n');
+      memcpy(table.entries[place - 1].name, name.data(), name.size());
+      memcpy(table.entries[place - 1].score, score.data(), score.size());
+      std::vector<char> text(kRankingTextSize);
+      format_ranking(table, text.data());
+      const std::string line = ranking_line(place, name.substr(0, room), score);
+      EXPECT_EQ(line.size(), 255u);
+      EXPECT_NE(std::string(text.data()).find(line), std::string::npos);
+    }
+  }
 }
 
 TEST(FormatPlace, WritesPlainDecimal) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz]
+# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage]
 set -eu
 
 want=""
@@ -16,6 +16,7 @@ for part in "$@"; do
     # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;
+    coverage) want="$want gcovr" ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

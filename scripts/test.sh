@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh native windows vm fuzz
+scripts/install-deps.sh native windows vm fuzz coverage
 
 step() { printf '\n=== %s\n' "$*"; }
 summary=$(mktemp)
@@ -42,6 +42,9 @@ step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
 cmake --build --preset sanitize
 run_logged ctest --preset sanitize
+
+step "coverage of app/, fileio/ and ranking/ by the native tests (a report, not a gate)"
+scripts/coverage.sh
 
 step "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 if scripts/has-fuzzer.sh; then

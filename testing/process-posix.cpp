@@ -24,9 +24,17 @@ std::string topten_beside_this_program() {
 void apply(const ChildConditions& conditions) {
   if (conditions.ignore_file_size_signal) signal(SIGXFSZ, SIG_IGN);  // kept across exec
   if (conditions.file_size_limit >= 0) {
+    // A coverage build's counters, written at exit, would be cut short by
+    // the limit and spoil the build's own; they go nowhere instead.
+    setenv("GCOV_PREFIX", "/tmp/topten-discarded-coverage", 1);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.file_size_limit);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
+  if (conditions.memory_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.memory_limit);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
   }
   if (conditions.crash_at > 0 || !conditions.fail.empty()) {
     setenv("LD_PRELOAD", TOPTEN_FAULT_SHIM, 1);

@@ -11,6 +11,7 @@
 struct ChildConditions {
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes; -1 leaves it
   bool ignore_file_size_signal = false;  // SIGXFSZ ignored: writes fail instead
+  long long memory_limit = -1;           // RLIMIT_AS in bytes; -1 leaves it
   int crash_at = 0;                      // kill at this file operation (fault shim)
   std::string fail;                      // CALL:N:HOW, one failing call (fault shim)
 };

@@ -35,7 +35,9 @@ TEST(ToptenTail, RefusesATailLongerThanItsBuffer) {
     EXPECT_EQ(outcome.exit_status, 0);
     const bool fits = length == longest;
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), fits ? "2" : "<missing>");
-    if (!fits) EXPECT_EQ(read_bytes(folder / "ex.txt"), exchange);
+    if (!fits) {
+      EXPECT_EQ(read_bytes(folder / "ex.txt"), exchange);
+    }
   }
 }
 

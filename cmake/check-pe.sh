@@ -1,18 +1,29 @@
 #!/bin/sh
-# Checks a built Windows program's headers: check-pe.sh OBJDUMP PROGRAM FORMAT
+# Checks a built Windows program's headers and resources:
+#   check-pe.sh OBJDUMP PROGRAM FORMAT VERSION
 # FORMAT is the expected object format (pei-i386 or pei-x86-64). The program
 # must be a GUI-subsystem program whose only imports are KERNEL32.dll and
-# msvcrt.dll.
+# msvcrt.dll, carry a version resource for VERSION, and have no manifest.
 set -u
 objdump=$1
 program=$2
 format=$3
+version=$4
 headers=$("$objdump" -p "$program") || { echo "cannot read $program"; exit 1; }
 status=0
 echo "$headers" | grep -q "file format $format\$" || { echo "not $format"; status=1; }
 echo "$headers" | grep -Eq '^Subsystem[[:space:]]+00000002' || { echo "not a GUI-subsystem program"; status=1; }
 imports=$(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "imports: $imports"; status=1; }
+# Resource types, from the top level of the resource directory: 16 is a
+# version resource, 24 a manifest.
+types=$(echo "$headers" | sed -n 's/^[0-9a-f]*   Entry: ID: 0x0000\([0-9a-f]*\),.*/\1/p' | tr '\n' ' ')
+[ "$types" = "10 " ] || { echo "resource types (hex): $types; want only a version resource (10)"; status=1; }
+strings=$(strings -el "$program")
+for field in FileVersion ProductVersion; do
+  echo "$strings" | grep -A1 -x "$field" | tail -n 1 | grep -qx "$version" ||
+    { echo "$field is not $version"; status=1; }
+done
+[ "$status" -eq 0 ] || exit 1
 size=$(wc -c <"$program")
-echo "$program: $format, GUI subsystem, imports: $imports, $size bytes"
-exit $status
+echo "$program: $format, GUI subsystem, imports: $imports, version $version, no manifest, $size bytes"

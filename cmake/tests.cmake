@@ -48,14 +48,38 @@ else()
 endif()
 add_dependencies(topten_test topten)
 
+# The host library against the real program, and stand-ins for a program
+# that never finishes and one that leaves no place.
+add_executable(stand_in_sleeps testing/stand_in.cpp)
+target_compile_definitions(stand_in_sleeps PRIVATE STAND_IN_SLEEPS)
+add_executable(stand_in_does_nothing testing/stand_in.cpp)
+if(WIN32)
+  topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_test-win32.cpp)
+else()
+  topten_test(topten_host_test host/topten_host_test.cpp)
+endif()
+target_link_libraries(topten_host_test PRIVATE topten_host)
+add_dependencies(topten_host_test topten stand_in_sleeps stand_in_does_nothing)
+
+# The example as a game would run it, on a ranking of its own.
+add_test(NAME host_example_setup
+         COMMAND ${CMAKE_COMMAND} -E rm -f example-ranking.txt example-ranking.txt.sys)
+add_test(NAME host_example
+         COMMAND host_example $<TARGET_FILE_NAME:topten> example-ranking.txt Hanako 78400)
+set_tests_properties(host_example_setup PROPERTIES FIXTURES_SETUP host_example_ranking)
+set_tests_properties(host_example PROPERTIES FIXTURES_REQUIRED host_example_ranking
+                     PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
+
 if(WIN32)
   # Paths in the Japanese code page, where a backslash byte can be the second
   # half of a character (Wine takes the code page from LANG).
-  add_test(NAME fileio_test_japanese_code_page
-           COMMAND fileio_test --gtest_filter=*JapaneseCodePage*)
-  set_tests_properties(fileio_test_japanese_code_page PROPERTIES
-    ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8"
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  foreach(program fileio_test topten_host_test)
+    add_test(NAME ${program}_japanese_code_page
+             COMMAND ${program} --gtest_filter=*JapaneseCodePage*)
+    set_tests_properties(${program}_japanese_code_page PROPERTIES
+      ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8"
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endforeach()
 
   # The shipped program's headers, read with the cross toolchain's objdump.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -65,7 +89,7 @@ if(WIN32)
   endif()
   add_test(NAME topten_exe_headers
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
-                   $<TARGET_FILE:topten> ${pe_format})
+                   $<TARGET_FILE:topten> ${pe_format} ${PROJECT_VERSION})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
 endif()
 

@@ -5,3 +5,8 @@ target_link_options(topten PRIVATE -mwindows -s -Wl,--gc-sections)
 # Only function sections: with data sections, MinGW's linker stores the run's
 # zero-filled buffers as initialized data, adding 70 KiB of zeros to the file.
 target_compile_options(topten_run PRIVATE -ffunction-sections)
+
+# The version resource, made with MinGW's windres from the project's version.
+enable_language(RC)
+configure_file(${PROJECT_SOURCE_DIR}/app/topten.rc.in ${CMAKE_BINARY_DIR}/topten.rc @ONLY)
+target_sources(topten PRIVATE ${CMAKE_BINARY_DIR}/topten.rc)

@@ -10,15 +10,15 @@
 
 #include "testing/process.h"
 
-namespace {
-
-std::string topten_beside_this_program() {
+std::string program_beside_this_one(const std::string& name) {
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "topten";
+  if (length <= 0) return name;
   std::string path(self, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "topten";
+  return path.substr(0, path.rfind('/') + 1) + name;
 }
+
+namespace {
 
 // Sets up the child, after fork and before exec, for the given conditions.
 void apply(const ChildConditions& conditions) {
@@ -50,7 +50,7 @@ void apply(const ChildConditions& conditions) {
 ProcessOutcome spawn(const std::vector<std::string>& arguments, const std::string& folder,
                      const ChildConditions& conditions) {
   ProcessOutcome outcome;
-  std::string program = topten_beside_this_program();
+  std::string program = program_beside_this_one("topten");
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -2,20 +2,16 @@
 
 #include "testing/process.h"
 
-namespace {
-
-std::string topten_beside_this_program() {
+std::string program_beside_this_one(const std::string& name) {
   char self[MAX_PATH];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
   std::string path(self, length);
-  return path.substr(0, path.find_last_of("\\/") + 1) + "topten.exe";
+  return path.substr(0, path.find_last_of("\\/") + 1) + name + ".exe";
 }
-
-}  // namespace
 
 ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
   ProcessOutcome outcome;
-  std::string program = topten_beside_this_program();
+  std::string program = program_beside_this_one("topten");
   // As a game builds it: the quoted program, then the tail verbatim.
   std::string command_line = "\"" + program + "\"";
   if (!tail.empty()) command_line += " " + tail;

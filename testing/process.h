@@ -12,6 +12,10 @@ struct ProcessOutcome {
   std::string output;    // everything it wrote to stdout and stderr
 };
 
+// The path of the program `name` built beside the test program (".exe"
+// added on Windows).
+std::string program_beside_this_one(const std::string& name);
+
 // Starts topten, which sits beside the test program, with the command-line
 // tail `tail` (verbatim) in the working folder `folder`.
 ProcessOutcome run_topten(const std::string& tail, const std::string& folder);

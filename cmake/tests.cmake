@@ -91,6 +91,11 @@ if(WIN32)
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
                    $<TARGET_FILE:topten> ${pe_format} ${PROJECT_VERSION})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
+
+  add_test(NAME release_archive
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
+                   topten-${PROJECT_VERSION}-${TOPTEN_ARCHIVE_PLATFORM})
+  set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)

@@ -125,14 +125,18 @@ TEST(ToptenHost, AFailedRunEntersNothingAndTheNextRunIsClean) {
   struct Case {
     const char* what;
     std::string program;
+    unsigned time_limit_ms;
     topten_status status;
   };
+  // The sleeping stand-in sleeps for two minutes; the others get the usual
+  // limit, as starting a program under emulation can take seconds.
   const Case cases[] = {
-      {"a missing program", program_beside_this_one("no-such-program"), TOPTEN_ERROR_NOT_STARTED},
-      {"a program that never finishes", program_beside_this_one("stand_in_sleeps"),
+      {"a missing program", program_beside_this_one("no-such-program"),
+       TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_STARTED},
+      {"a program that never finishes", program_beside_this_one("stand_in_sleeps"), 3000,
        TOPTEN_ERROR_TIME_LIMIT},
       {"a program that leaves no place", program_beside_this_one("stand_in_does_nothing"),
-       TOPTEN_ERROR_NOT_ENTERED},
+       TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,8 +145,9 @@ TEST(ToptenHost, AFailedRunEntersNothingAndTheNextRunIsClean) {
     write_bytes(path, full_ranking());
     write_bytes(path + ".sys", "3");  // a stale place from an earlier run
     int place = -1;
-    EXPECT_EQ(topten_enter_timed(c.program.c_str(), path.c_str(), "Old", 95, 500, &place),
-              c.status);
+    EXPECT_EQ(
+        topten_enter_timed(c.program.c_str(), path.c_str(), "Old", 95, c.time_limit_ms, &place),
+        c.status);
     EXPECT_EQ(place, -1);
     EXPECT_EQ(shown(read_ranking(path)), full_ranking_shown());
 

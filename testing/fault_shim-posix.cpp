@@ -89,6 +89,11 @@ Action decide(const char* call, long* calls) {
   return Action::kPass;
 }
 
+// The mode argument of open and openat, which comes only with O_CREAT.
+mode_t mode_argument(int flags, va_list arguments) {
+  return (flags & O_CREAT) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 template <typename Function>
 Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -100,26 +105,20 @@ extern "C" {
 
 int open(const char* path, int flags, ...) {
   static long calls = 0;
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
   if (decide("open", &calls) == Action::kFail) return -1;
   return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
   static long calls = 0;
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
   if (decide("openat", &calls) == Action::kFail) return -1;
   return next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
 }

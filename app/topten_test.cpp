@@ -91,6 +91,7 @@ TEST(ToptenRun, EndsWithoutTouchingAnyFile) {
       {"only spaces", "   "},
       {"keyword in another letter case", wrong_case + " ex.txt"},
       {"a longer word", kKeyword + "x ex.txt"},
+      {"a shorter word", kKeyword.substr(0, kKeyword.size() - 1) + " ex.txt"},
       {"a tab instead of the space", kKeyword + "\tex.txt"},
       {"keyword alone", kKeyword},
       {"keyword and one space", kKeyword + " "},

@@ -37,13 +37,14 @@ version=$(ls "$kernel_root/lib/modules")
 cp "$kernel_root/boot/vmlinuz-$version" "$vm/vmlinuz"
 
 # The initramfs: a static busybox, the modules for virtio, 9p and overlayfs in
-# the order their dependencies need, and the init script.
+# the order their dependencies need, the init script and the guest script.
 tree=$vm/initramfs
 rm -rf "$tree"
-mkdir -p "$tree/bin" "$tree/modules"
+mkdir -p "$tree/bin" "$tree/modules" "$tree/proc" "$tree/sys" "$tree/dev"
 cp /bin/busybox "$tree/bin/busybox"
 cp "$here/init" "$tree/init"
-chmod 755 "$tree/init"
+cp "$here/guest.sh" "$tree/guest.sh"
+chmod 755 "$tree/init" "$tree/guest.sh"
 : >"$tree/modules/order"
 for module in virtio_pci 9pnet_virtio 9p overlay; do
   modprobe -d "$kernel_root" -S "$version" --show-depends "$module" |

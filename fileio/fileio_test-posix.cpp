@@ -120,14 +120,17 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
 }
 
 TEST(ReadWholeFilePosix, RefusesAFileOf4GiBOrMore) {
-  ScratchFolder folder;
-  const std::string path = folder / "huge";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  // Sparse, so the test costs no disk space.
-  ASSERT_EQ(ftruncate(fd, 4294967295LL), 0);
-  close(fd);
-  EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
+  for (long long bytes : {4294967295LL, 4294967296LL}) {
+    SCOPED_TRACE(bytes);
+    ScratchFolder folder;
+    const std::string path = folder / "huge";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    // Sparse, so the test costs no disk space.
+    ASSERT_EQ(ftruncate(fd, bytes), 0);
+    close(fd);
+    EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
+  }
 }
 
 }  // namespace

@@ -28,17 +28,21 @@ TEST(WriteTextFileWin32, AFailedReplaceKeepsTheOldBytesAndNoTemporaryFile) {
 }
 
 TEST(ReadWholeFileWin32, RefusesAFileOf4GiBOrMore) {
-  ScratchFolder folder;
-  const std::string path = folder / "huge";
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER size;
-  size.QuadPart = 4294967295LL;
-  ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
-  ASSERT_TRUE(SetEndOfFile(file));
-  CloseHandle(file);
-  EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
+  // The size's low half at its failure value, and a size in the high half.
+  for (long long bytes : {4294967295LL, 4294967296LL}) {
+    SCOPED_TRACE(bytes);
+    ScratchFolder folder;
+    const std::string path = folder / "huge";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = bytes;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+    EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
+  }
 }
 
 TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {

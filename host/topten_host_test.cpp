@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,12 @@ TEST(ToptenHost, AFailedRunEntersNothingAndTheNextRunIsClean) {
     write_bytes(path, full_ranking());
     write_bytes(path + ".sys", "3");  // a stale place from an earlier run
     int place = -1;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(
         topten_enter_timed(c.program.c_str(), path.c_str(), "Old", 95, c.time_limit_ms, &place),
         c.status);
+    // The sleeping stand-in would sleep for two minutes unless it was ended.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(place, -1);
     EXPECT_EQ(shown(read_ranking(path)), full_ranking_shown());
 

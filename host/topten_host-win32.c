@@ -47,16 +47,25 @@ static int write_and_close(HANDLE file, const char* data, size_t size) {
 int topten_replace_file(const char* path, const char* data, size_t size) {
   char temporary[MAX_PATH];
   HANDLE file = INVALID_HANDLE_VALUE;
+  /* Only where no temporary name fits within MAX_PATH, or the folder allows
+   * no new files, is the file rewritten in place. Any other failure (a full
+   * disk, say) leaves the ranking as it is. */
+  int rewrite_in_place = 0;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     int length = snprintf(temporary, sizeof temporary, "%s.%lx-%d.tmp", path,
                           (unsigned long)GetCurrentProcessId(), attempt);
-    if (length < 0 || length >= (int)sizeof temporary) break;
+    if (length < 0 || length >= (int)sizeof temporary) {
+      rewrite_in_place = 1;
+      break;
+    }
     file = CreateFileA(temporary, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    if (file != INVALID_HANDLE_VALUE) break;
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) rewrite_in_place = 1;
+    if (error != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    /* No temporary name fits within MAX_PATH, or the folder allows no new
-     * files: the plain rewrite. */
+    if (!rewrite_in_place) return 0;
     file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, NULL);
     return file != INVALID_HANDLE_VALUE && write_and_close(file, data, size);

@@ -15,10 +15,14 @@
 
 const size_t kPathLimit = PATH_MAX;
 
-char* read_whole_file(const char* path) {
+char* read_whole_file(const char* path, bool* missing) {
+  if (missing) *missing = false;
   if (!path) return nullptr;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (missing) *missing = errno == ENOENT;
+    return nullptr;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || info.st_size < 0 ||
       static_cast<uint64_t>(info.st_size) >= UINT64_C(0xFFFFFFFF)) {

@@ -9,11 +9,16 @@
 
 const size_t kPathLimit = MAX_PATH;
 
-char* read_whole_file(const char* path) {
+char* read_whole_file(const char* path, bool* missing) {
+  if (missing) *missing = false;
   if (!path) return nullptr;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return nullptr;
+  }
   DWORD high = 0;
   DWORD size = GetFileSize(file, &high);
   if (size == 0xFFFFFFFF || high != 0) {

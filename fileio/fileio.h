@@ -15,8 +15,10 @@ extern const size_t kPathLimit;
 // zero-filled beyond what was read, so the contents are always NUL-terminated.
 // Returns null when the path is null, the file cannot be opened, its size
 // cannot be had or is 4,294,967,295 bytes or more, or no memory is left.
-// Release the buffer with free().
-char* read_whole_file(const char* path);
+// Release the buffer with free(). When `missing` is not null, it is set to
+// whether the result is null because no file exists at `path` (POSIX ENOENT;
+// Windows ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND).
+char* read_whole_file(const char* path, bool* missing = nullptr);
 
 // Replaces the contents of the file at `path` with `text` up to its NUL, and
 // nothing else. The text goes to a new temporary file in the same folder,

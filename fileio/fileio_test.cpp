@@ -40,6 +40,34 @@ TEST(ReadWholeFile, GivesNullForAMissingFileAndDoesNotCreateIt) {
   EXPECT_EQ(read_whole_file(""), nullptr);
 }
 
+// A missing file (an empty ranking to a host) is told apart from one that
+// exists but cannot be read.
+TEST(ReadWholeFile, TellsWhetherTheFileIsMissing) {
+  ScratchFolder folder;
+  write_bytes(folder / "there", "x");
+  struct Case {
+    std::string path;
+    bool read;
+    bool missing;
+  };
+  const Case cases[] = {
+      {folder / "there", true, false},
+      {folder / "missing", false, true},
+      {folder / "no-folder/missing", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool missing = !c.missing;
+    char* buffer = read_whole_file(c.path.c_str(), &missing);
+    EXPECT_EQ(buffer != nullptr, c.read);
+    EXPECT_EQ(missing, c.missing);
+    free(buffer);
+  }
+  bool missing = true;
+  EXPECT_EQ(read_whole_file(nullptr, &missing), nullptr);
+  EXPECT_FALSE(missing);
+}
+
 TEST(WriteTextFile, CreatesAFileWithExactlyTheText) {
   ScratchFolder folder;
   const std::string text =

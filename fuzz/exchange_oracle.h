@@ -25,10 +25,30 @@ inline size_t whole_characters(const std::string& text, size_t limit) {
   }
 }
 
+// Whether `text` opens with ranking line `label` as the program writes it:
+// label, 88 CA 81 40, a body without CR or LF holding a hyphen, CR LF.
+// Returns the position after it, or npos.
+inline size_t after_written_line(const std::string& text, size_t at, const std::string& label) {
+  const std::string head = label + "\x88\xCA\x81\x40";
+  if (text.compare(at, head.size(), head) != 0) return std::string::npos;
+  size_t body = at + head.size();
+  size_t stop = text.find_first_of("\r\n", body);
+  if (stop == std::string::npos || text.compare(stop, 2, "\r\n") != 0) return std::string::npos;
+  if (text.substr(body, stop - body).find('-') == std::string::npos) return std::string::npos;
+  return stop + 2;
+}
+
+// The program's own finished ranking, which is refused as a request.
+inline bool is_finished(const std::string& text) {
+  size_t second = after_written_line(text, 0, "1");
+  return second != std::string::npos && after_written_line(text, second, "2") != std::string::npos;
+}
+
 inline ExpectedHeader expected_header(const char* data, size_t size) {
   ExpectedHeader header;
   std::string text(data, size);
   text = text.substr(0, text.find('\0'));
+  if (is_finished(text)) return header;
   size_t start = text.find_first_not_of('\r');
   if (start == std::string::npos) return header;
   size_t cr = text.find('\r', start);

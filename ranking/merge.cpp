@@ -7,6 +7,8 @@
 namespace {
 
 const char kIdeographicSpace[2] = {'\x81', '\x40'};
+// "位" and the ideographic space after a place label, in Shift-JIS.
+const char kPlaceSuffix[4] = {'\x88', '\xCA', '\x81', '\x40'};
 
 // The first 0x81 0x40 pair in [from, end), or null. A plain pass over the
 // bytes: memchr for the first byte would be restarted at every 0x81 and
@@ -41,10 +43,58 @@ void store(RankingEntry* entry, const char* name, const char* score) {
   copy_field(entry->score, sizeof entry->score, score);
 }
 
+// Whether `text` opens with ranking line `place` (a one-digit label) as
+// format_ranking writes it; sets `*next` past its CR LF.
+bool is_written_line(const char* text, char place, const char** next) {
+  if (text[0] != place) return false;
+  // Byte by byte, so that nothing past the text's NUL is read.
+  const char* p = text + 1;
+  for (char expected : kPlaceSuffix) {
+    if (*p++ != expected) return false;
+  }
+  bool hyphen = false;
+  for (; *p != '\0' && *p != '\r' && *p != '\n'; ++p) hyphen = hyphen || *p == '-';
+  if (!hyphen || p[0] != '\r' || p[1] != '\n') return false;
+  *next = p + 2;
+  return true;
+}
+
 }  // namespace
+
+int read_ranking_lines(char* text, RankingTable* table) {
+  memset(table, 0, sizeof *table);
+  char* end = text + strlen(text);
+  int count = 0;
+  char* cursor = text;
+  for (; count < kRankingSlots; ++count) {
+    char* separator = find_separator(cursor, end);
+    if (!separator) break;
+    char* line_name = separator + 2;
+    // The name may not run past its own line: a line without a hyphen
+    // cannot be cut, and must not swallow the next line into a name.
+    char* cr = find_byte(line_name, end, '\r');
+    char* hyphen = find_byte(line_name, cr ? cr : end, '-');
+    if (!hyphen || !cr) break;
+    *hyphen = '\0';
+    *cr = '\0';
+    store(&table->entries[count], line_name, hyphen + 1);
+    // A CR that is the last byte still ends a line; the text ends after it.
+    cursor = cr + 1 < end ? cr + 2 : end;
+  }
+  return count;
+}
+
+bool is_finished_ranking(const char* text) {
+  const char* second = nullptr;
+  const char* rest = nullptr;
+  return is_written_line(text, '1', &second) && is_written_line(second, '2', &rest);
+}
 
 int merge_submission(char* exchange, RankingTable* table) {
   memset(table, 0, sizeof *table);
+  // The program's own output fed back in: taking its first two lines as a
+  // name and a score would garble the ranking for good.
+  if (is_finished_ranking(exchange)) return kMalformedExchange;
   char* end = exchange + strlen(exchange);
 
   char* after_name = nullptr;
@@ -60,42 +110,17 @@ int merge_submission(char* exchange, RankingTable* table) {
   store(&submission, name, score_text);
   const int32_t submitted = score_value(submission.score);
 
-  int place = 0;
+  int count = read_ranking_lines(ranking, table);
+
+  // Above the first line it beats strictly, so on equal scores the older
+  // entry stays above; else in the first free slot. A full table drops its
+  // lowest line.
   int slot = 0;
-  char* cursor = ranking;
-  for (; slot < kRankingSlots; ++slot) {
-    char* separator = find_separator(cursor, end);
-    if (!separator) break;
-    char* line_name = separator + 2;
-    // The name may not run past its own line: a line without a hyphen
-    // cannot be cut, and must not swallow the next line into a name.
-    char* cr = find_byte(line_name, end, '\r');
-    char* hyphen = find_byte(line_name, cr ? cr : end, '-');
-    if (!hyphen || !cr) break;
-    *hyphen = '\0';
-    *cr = '\0';
-    char* line_score = hyphen + 1;
-
-    RankingEntry line;
-    store(&line, line_name, line_score);
-    if (place == 0 && submitted > score_value(line.score)) {
-      table->entries[slot] = submission;
-      place = slot + 1;
-      ++slot;
-      if (slot == kRankingSlots) break;  // the full table drops this line
-    }
-    table->entries[slot] = line;
-    // A CR that is the last byte still ends a line; the text ends after it.
-    cursor = cr + 1 < end ? cr + 2 : end;
-  }
-
-  // The scan ended at the end of the text or at a line that could not be
-  // cut. A submission that beat none of the lines read goes just below them
-  // if there is room, so a first run with an empty ranking, or a ranking with
-  // a damaged tail, records the result.
-  if (place == 0 && slot < kRankingSlots) {
-    table->entries[slot] = submission;
-    place = slot + 1;
-  }
-  return place;
+  while (slot < count && submitted <= score_value(table->entries[slot].score)) ++slot;
+  if (slot == kRankingSlots) return 0;
+  int kept = count < kRankingSlots ? count : kRankingSlots - 1;
+  memmove(&table->entries[slot + 1], &table->entries[slot],
+          static_cast<size_t>(kept - slot) * sizeof table->entries[0]);
+  table->entries[slot] = submission;
+  return slot + 1;
 }

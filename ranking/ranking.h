@@ -45,11 +45,26 @@ void copy_field(char* field, size_t field_size, const char* src);
 // without cutting a two-byte Shift-JIS character in half.
 size_t fitting_prefix(const char* text, size_t length, size_t limit);
 
+// Reads up to ten ranking lines from `text` (which ends at its first NUL),
+// cutting it in place, into slots 0.. of `table`, which is cleared first.
+// A line's name follows the first 81 40 pair and ends at the first hyphen on
+// its own line; its score runs to the CR. Reading ends at a line with no
+// separator, no hyphen before its CR, or no CR; a CR that is the text's last
+// byte still ends a line. Fields are kept as copy_field keeps them. Returns
+// the number of lines read, 0 to 10.
+int read_ranking_lines(char* text, RankingTable* table);
+
+// True when `text` opens with ranking lines 1 and 2 as format_ranking writes
+// them: the place label, 88 CA 81 40, bytes without CR or LF holding at least
+// one hyphen, then CR LF. Such a text is a finished ranking, not a request.
+bool is_finished_ranking(const char* text);
+
 // Reads the submission and the current ranking from the exchange text (which
 // ends at its first NUL), cutting it in place, and fills `table` with the new
 // ranking. Returns the place won (1 to 10), 0 when the submission did not
 // enter the ranking, or kMalformedExchange when the name and score header is
-// missing or incomplete (the table is then cleared).
+// missing or incomplete, or the text is a finished ranking (the table is then
+// cleared).
 int merge_submission(char* exchange, RankingTable* table);
 
 // Writes the ten ranking lines of `table` into `text` (kRankingTextSize

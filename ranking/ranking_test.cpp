@@ -264,6 +264,102 @@ TEST(MergeSubmission, ComparesTheKeptScoreText) {
   EXPECT_EQ(std::string(cut.table.entries[1].score), blanks + "1");
 }
 
+// The ranking lines alone, as a host reads them back for display.
+TEST(ReadRankingLines, ReadsLinesByTheMergesRules) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const auto full = full_ranking();
+  struct Case {
+    const char* what;
+    std::string text;
+    Entries read;
+  };
+  const Case cases[] = {
+      {"nothing", "", {}},
+      {"a full ranking", lines(full), full},
+      {"an eleventh line is not read", lines(full) + ranking_line(11, "K", "5"), full},
+      {"empty slots are read as lines", lines({{"A", "9"}, {"", ""}}), {{"A", "9"}, {"", ""}}},
+      {"a CR as the final byte ends a line", "1" + kPlaceMark + "A-9\r", {{"A", "9"}}},
+      {"a line without its CR is not read",
+       lines({{"A", "9"}}) + "2" + kPlaceMark + "B-8",
+       {{"A", "9"}}},
+      {"a line without a hyphen ends the reading",
+       lines({{"A", "9"}}) + "2" + kPlaceMark + "B\r\n" + ranking_line(3, "C", "7"),
+       {{"A", "9"}}},
+      {"a line without a separator is skipped up to the next separator",
+       "junk\r\n" + ranking_line(1, "A", "9"),
+       {{"A", "9"}}},
+      {"a name ends at its first hyphen", ranking_line(1, "Ann-Lee", "5"), {{"Ann", "Lee-5"}}},
+      {"a name runs to the first separator, not the place label",
+       "x" + kPlaceMark + "y" + kIdeographicSpace + "z-1\r\n",
+       {{"y\x81\x40z", "1"}}},
+      {"long fields are cut",
+       ranking_line(1, std::string(300, 'n'), std::string(40, '4')),
+       {{std::string(255, 'n'), std::string(31, '4')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> buffer(c.text.begin(), c.text.end());
+    buffer.push_back('\0');
+    RankingTable table;
+    memset(&table, 0x55, sizeof table);
+    ASSERT_EQ(read_ranking_lines(buffer.data(), &table), static_cast<int>(c.read.size()));
+    for (int slot = 0; slot < kRankingSlots; ++slot) {
+      const size_t at = static_cast<size_t>(slot);
+      EXPECT_EQ(std::string(table.entries[slot].name), at < c.read.size() ? c.read[at].first : "");
+      EXPECT_EQ(std::string(table.entries[slot].score),
+                at < c.read.size() ? c.read[at].second : "");
+    }
+  }
+}
+
+TEST(IsFinishedRanking, TellsTheProgramsOwnOutputFromARequest) {
+  const std::string one = "1" + kPlaceMark;
+  const std::string two = "2" + kPlaceMark;
+  const std::pair<std::string, bool> cases[] = {
+      {lines(full_ranking()), true},
+      {lines(std::vector<std::pair<std::string, std::string>>(10, {"", ""})), true},
+      {one + "A-9\r\n" + two + "-\r\n", true},
+      {one + "A-9\r\n" + two + "B-8\r\nanything", true},
+      {one + "A-9\r\n" + two + "B-8\r", false},
+      {one + "A-9\r\n" + two + "B-8", false},
+      {one + "A-9\r\n" + two + "B8\r\n", false},
+      {one + "A9\r\n" + two + "B-8\r\n", false},
+      {one + "A-9\r\n" + "3" + kPlaceMark + "B-8\r\n", false},
+      {one + "A-9\n" + two + "B-8\r\n", false},
+      {one + "A-\n9\r\n" + two + "B-8\r\n", false},
+      {one + "A-9\r\r\n" + two + "B-8\r\n", false},
+      {"\r\n" + lines(full_ranking()), false},
+      {"1\x88\xCA\x81"
+       "A-9\r\n" +
+           two + "B-8\r\n",
+       false},
+      {one + "A-9\r\n", false},
+      {"1", false},
+      {"", false},
+      // A request: the name line may look like a ranking line, the score
+      // line never does.
+      {one + "A-9\r\n78400\r\n" + lines(full_ranking()), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.first));
+    // An exact-size copy, so the sanitizers see any read past the NUL.
+    std::vector<char> buffer(c.first.begin(), c.first.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(is_finished_ranking(buffer.data()), c.second);
+  }
+}
+
+TEST(MergeSubmission, RefusesAFinishedRankingAndLeavesItWhole) {
+  const std::string ranking = lines(full_ranking());
+  std::vector<char> buffer(ranking.begin(), ranking.end());
+  buffer.push_back('\0');
+  RankingTable table;
+  memset(&table, 0x55, sizeof table);
+  EXPECT_EQ(merge_submission(buffer.data(), &table), kMalformedExchange);
+  RankingTable cleared = {};
+  EXPECT_EQ(memcmp(&table, &cleared, sizeof table), 0);
+}
+
 TEST(FormatRanking, WritesTenLinesForAnEmptyTable) {
   RankingTable table = {};
   std::vector<char> text(kRankingTextSize);

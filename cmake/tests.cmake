@@ -15,7 +15,8 @@ include(GoogleTest)
 # and starting topten as a process the way a host does.
 add_library(test_support STATIC
   testing/scratch.cpp
-  testing/process-${TOPTEN_PLATFORM}.cpp)
+  testing/process-${TOPTEN_PLATFORM}.cpp
+  testing/caller-${TOPTEN_PLATFORM}.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_support PUBLIC GTest::gtest)
 if(NOT WIN32)
@@ -48,18 +49,25 @@ else()
 endif()
 add_dependencies(topten_test topten)
 
-# The host library against the real program, and stand-ins for a program
-# that never finishes and one that leaves no place.
-add_executable(stand_in_sleeps testing/stand_in.cpp)
-target_compile_definitions(stand_in_sleeps PRIVATE STAND_IN_SLEEPS)
-add_executable(stand_in_does_nothing testing/stand_in.cpp)
-if(WIN32)
-  topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_test-win32.cpp)
-else()
-  topten_test(topten_host_test host/topten_host_test.cpp)
-endif()
+# The host library against the real program, and stand-ins for programs
+# that misbehave in one way each (see testing/stand_in.cpp).
+set(stand_ins sleeps enters_sleeps garbles_sleeps enters_no_place odd_place does_nothing)
+foreach(stand_in ${stand_ins})
+  add_executable(stand_in_${stand_in} testing/stand_in.cpp)
+  string(TOUPPER "STAND_IN_${stand_in}" mode)
+  target_compile_definitions(stand_in_${stand_in} PRIVATE ${mode})
+  target_link_libraries(stand_in_${stand_in} PRIVATE topten_run)
+endforeach()
+add_executable(host_caller testing/host_caller.cpp)
+target_link_libraries(host_caller PRIVATE topten_host)
+target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
+topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
+            host/topten_host_test-${TOPTEN_PLATFORM}.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
-add_dependencies(topten_host_test topten stand_in_sleeps stand_in_does_nothing)
+add_dependencies(topten_host_test topten host_caller)
+foreach(stand_in ${stand_ins})
+  add_dependencies(topten_host_test stand_in_${stand_in})
+endforeach()
 
 # The example as a game would run it, on a ranking of its own.
 add_test(NAME host_example_setup

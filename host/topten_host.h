@@ -1,15 +1,26 @@
 /* The game's side of topten: enters one result in the ranking of the ten
  * best by starting the topten program, and reads the ranking for display.
  *
- * C99, usable from C++. Add topten_host.h, topten_host_platform.h,
- * topten_host.c and the source for your platform (topten_host-win32.c on
- * Windows) to the game. All text is bytes, passed through unchanged: names in
- * Shift-JIS (code page 932) are written and read back byte for byte, and
- * paths are in the system's ANSI code page.
+ * A C header, usable from C, C++ and any language's foreign-function
+ * interface. The implementation is C++17 and shares the program's own file
+ * and format code; the files a game adds are listed in README ("The host
+ * library"). All text is bytes, passed through unchanged: names in Shift-JIS
+ * (code page 932) are written and read back byte for byte, and paths are in
+ * the system's ANSI code page.
  *
- * The exchange file is the game's only copy of its ranking between runs; the
+ * The exchange file is the game's only copy of its ranking between runs. The
  * library writes it crash-safely (a temporary file beside it, flushed, then
- * renamed over it), so a crash or a full disk never loses the ranking. */
+ * renamed over it; a symbolic link stays a link; a read-only file is never
+ * replaced), so a crash or a full disk never loses the ranking.
+ *
+ * Overlapping calls on one exchange file, from threads of one process or
+ * from several processes, take turns: topten_enter holds an exclusive lock,
+ * topten_read a shared one, on the lock file "<exchange path>.lock" beside
+ * the exchange file. The lock file is created on first use, stays empty and
+ * is never deleted; the system releases the lock when its holder ends, so a
+ * crashed game never leaves the ranking locked. Where the folder refuses to
+ * create the lock file, calls go on without the lock, as a lone caller
+ * safely can. */
 #ifndef TOPTEN_HOST_H_
 #define TOPTEN_HOST_H_
 
@@ -31,29 +42,50 @@ extern "C" {
 /* What topten_read keeps of a name and a score text read from the file. */
 #define TOPTEN_NAME_SIZE 256
 #define TOPTEN_SCORE_TEXT_SIZE 32
-/* How long topten_enter waits for the program, in milliseconds. */
+/* How long topten_enter waits for the lock and the program together, and
+ * topten_read for the lock, in milliseconds. */
 #define TOPTEN_DEFAULT_TIME_LIMIT_MS 10000u
 
+/* Every outcome of a call, with exactly what it promises about the files.
+ * "Unchanged" means the ranking the next topten_read or topten_enter sees is
+ * the one before the call: a request this call wrote above it and that was
+ * not carried out is dropped by them. */
 typedef enum topten_status {
+  /* topten_enter: the result is in the ranking; *place holds the place won
+   * (1 to 10), or 0 when it did not enter it (the ranking is then the same
+   * ten lines). topten_read: the entries hold the ranking. */
   TOPTEN_OK = 0,
-  /* A null pointer, or a path too long for the program (the exchange path
-   * and ".sys" must fit the platform's longest path). Nothing was written. */
+  /* A null pointer, or a path too long (the exchange path with ".lock"
+   * must fit the platform's longest path). Nothing was written. */
   TOPTEN_ERROR_ARGUMENT,
   /* The name is empty, longer than TOPTEN_NAME_MAX bytes, or holds CR, LF or
    * "-". A name is cut at its first hyphen when the ranking is read back, so
    * a hyphen would turn the rest of the name into its score. Nothing was
    * written. */
   TOPTEN_ERROR_NAME,
-  /* The exchange file could not be read, or written, or its old rank file
-   * could not be deleted. The ranking is unchanged. */
+  /* The exchange file could not be read or written, or an old rank file
+   * could not be emptied, before the program was started. The ranking is
+   * unchanged. */
   TOPTEN_ERROR_FILE,
-  /* The program could not be started (not found, not executable). */
+  /* The program could not be started (not found, not executable). The
+   * ranking is unchanged. */
   TOPTEN_ERROR_NOT_STARTED,
-  /* The program did not finish within the time limit and was ended. */
+  /* The program did not finish within the time limit and was ended before
+   * it changed the exchange file. The ranking is unchanged. */
   TOPTEN_ERROR_TIME_LIMIT,
-  /* The program ran but left no place: nothing was entered (an exchange
-   * file it could not write, a keyword that does not match). */
-  TOPTEN_ERROR_NOT_ENTERED
+  /* The program ended without changing the exchange file (a keyword that
+   * does not match, a file it could not write). The ranking is unchanged. */
+  TOPTEN_ERROR_NOT_ENTERED,
+  /* Another call held the lock for the whole time limit. Nothing was
+   * written; the ranking is unchanged. */
+  TOPTEN_ERROR_BUSY,
+  /* The program ended, or was ended at the time limit, after it had changed
+   * the exchange file, but the file holds neither this call's request nor
+   * the ranking the program makes of it (it was ended while rewriting the
+   * file in place, or a writer outside the lock changed it), or it could not
+   * be read back. The result may be in the ranking; the place is not known.
+   * Do not enter the result again. */
+  TOPTEN_ENTERED_PLACE_UNKNOWN
 } topten_status;
 
 /* A short English description of a status, for logs. */
@@ -61,10 +93,9 @@ const char* topten_status_text(topten_status status);
 
 /* Enters `name` with `score` in the ranking kept in `exchange_path`, by
  * running `program` (the path of topten.exe), and sets *place to the place
- * won: 1 to 10, or 0 when the result did not enter the ranking. On any error
- * *place is left alone and the ranking is unchanged; the name and score lines
- * this call wrote above it are dropped by the next call and by topten_read.
- * Waits at most TOPTEN_DEFAULT_TIME_LIMIT_MS for the program. */
+ * won: 1 to 10, or 0 when the result did not enter the ranking. *place is
+ * set only with TOPTEN_OK. Waits at most TOPTEN_DEFAULT_TIME_LIMIT_MS for
+ * the lock and the program together; a program past the limit is ended. */
 topten_status topten_enter(const char* program, const char* exchange_path, const char* name,
                            int32_t score, int* place);
 
@@ -81,8 +112,12 @@ typedef struct topten_entry {
 } topten_entry;
 
 /* Reads the current ranking from `exchange_path` into ten entries, places 1
- * to 10, with the program's reading rules. A missing file gives ten empty
- * entries; lines that cannot be read give empty entries from there on. */
+ * to 10, with the program's own reading rules. A missing file gives ten
+ * empty entries; lines that cannot be read give empty entries from there
+ * on. Returns TOPTEN_OK, TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE (the file
+ * exists but cannot be read) or TOPTEN_ERROR_BUSY (a topten_enter held the
+ * lock for TOPTEN_DEFAULT_TIME_LIMIT_MS); the entries are filled only with
+ * TOPTEN_OK. */
 topten_status topten_read(const char* exchange_path, topten_entry entries[TOPTEN_RANKING_SLOTS]);
 
 #ifdef __cplusplus

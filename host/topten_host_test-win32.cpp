@@ -3,12 +3,33 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "host/topten_host_test_support.h"
 #include "testing/process.h"
+#include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
 
+// Starting a process under Wine, in an emulated machine above all, takes far
+// longer than natively: every caller must still be served within the limit.
+std::vector<int> overlapping_callers() { return {2, 4}; }
+
 namespace {
+
+TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplaced) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string ranking = ranking_line(1, "Old", "9");
+  write_bytes(path, ranking);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  int place = -1;
+  EXPECT_EQ(
+      topten_enter(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12, &place),
+      TOPTEN_ERROR_FILE);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read_bytes(path), ranking);
+}
 
 TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";

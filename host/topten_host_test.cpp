@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/topten_host_test_support.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 
+std::string topten_program() { return program_beside_this_one("topten"); }
+
 namespace {
 
-std::string topten() { return program_beside_this_one("topten"); }
+std::string topten() { return topten_program(); }
 
 // The ranking A 100, B 90, ..., J 10, as topten writes it.
 std::string full_ranking() {
@@ -71,7 +74,10 @@ TEST(ToptenHost, FirstRunRecordsTheResult) {
   std::vector<std::string> expected(10, "-");
   expected[0] = "Ann 50";
   EXPECT_EQ(shown(read_ranking(path)), expected);
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ranking.txt", "ranking.txt.sys"}));
+  // The lock file stays, empty, for the next call.
+  EXPECT_EQ(folder.entries(),
+            (std::vector<std::string>{"ranking.txt", "ranking.txt.lock", "ranking.txt.sys"}));
+  EXPECT_EQ(read_bytes(path + ".lock"), "");
 }
 
 TEST(ToptenHost, ReportsThePlaceWonAndTheNewRanking) {
@@ -121,45 +127,57 @@ TEST(ToptenHost, KeepsTheLongestNameWholeInTheLastPlace) {
   EXPECT_EQ(std::string(read_ranking(path).entries[9].name), name);
 }
 
-// Every failure leaves the ranking as it was, and never a guessed place.
-TEST(ToptenHost, AFailedRunEntersNothingAndTheNextRunIsClean) {
+// Every outcome is told truthfully: a ranking left unchanged is said to be
+// unchanged, a changed one never is, and a place is given only when certain.
+TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
   struct Case {
-    const char* what;
-    std::string program;
+    const char* program;
     unsigned time_limit_ms;
     topten_status status;
+    int place;
   };
-  // The sleeping stand-in sleeps for two minutes; the others get the usual
-  // limit, as starting a program under emulation can take seconds.
+  // The stand-ins that sleep do so for two minutes; the others get the
+  // usual limit, as starting a program under emulation can take seconds.
   const Case cases[] = {
-      {"a missing program", program_beside_this_one("no-such-program"),
-       TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_STARTED},
-      {"a program that never finishes", program_beside_this_one("stand_in_sleeps"), 3000,
-       TOPTEN_ERROR_TIME_LIMIT},
-      {"a program that leaves no place", program_beside_this_one("stand_in_does_nothing"),
-       TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED},
+      {"no-such-program", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_STARTED, -1},
+      {"stand_in_sleeps", 3000, TOPTEN_ERROR_TIME_LIMIT, -1},
+      {"stand_in_does_nothing", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"stand_in_odd_place", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED, -1},
+      // The ranking changed but no place was written: the file shows it.
+      {"stand_in_enters_no_place", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_OK, 2},
+      // Ended at the limit after the ranking changed.
+      {"stand_in_enters_sleeps", 6000, TOPTEN_OK, 2},
+      {"stand_in_garbles_sleeps", 6000, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.program);
     ScratchFolder folder;
     const std::string path = folder / "ranking.txt";
     write_bytes(path, full_ranking());
     write_bytes(path + ".sys", "3");  // a stale place from an earlier run
     int place = -1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(
-        topten_enter_timed(c.program.c_str(), path.c_str(), "Old", 95, c.time_limit_ms, &place),
-        c.status);
-    // The sleeping stand-in would sleep for two minutes unless it was ended.
+    EXPECT_EQ(topten_enter_timed(program_beside_this_one(c.program).c_str(), path.c_str(), "Old",
+                                 95, c.time_limit_ms, &place),
+              c.status);
+    // A sleeping stand-in would sleep for two minutes unless it was ended.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-    EXPECT_EQ(place, -1);
-    EXPECT_EQ(shown(read_ranking(path)), full_ranking_shown());
-
-    // The next entry drops the request that was never carried out.
-    ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "New", 85, &place), TOPTEN_OK);
-    EXPECT_EQ(place, 3);
+    EXPECT_EQ(place, c.place);
     std::vector<std::string> expected = full_ranking_shown();
-    expected.insert(expected.begin() + 2, "New 85");
+    if (c.status == TOPTEN_OK) {
+      expected.insert(expected.begin() + 1, "Old 95");
+      expected.pop_back();
+    }
+    if (c.status != TOPTEN_ENTERED_PLACE_UNKNOWN) {
+      EXPECT_EQ(shown(read_ranking(path)), expected);
+    }
+    // The stale place was emptied before the run, never left to be misread.
+    EXPECT_NE(read_bytes(path + ".sys"), "3");
+    if (c.status == TOPTEN_ENTERED_PLACE_UNKNOWN) continue;
+
+    // The next entry drops a request that was never carried out.
+    ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "New", 85, &place), TOPTEN_OK);
+    expected.insert(expected.begin() + (c.status == TOPTEN_OK ? 3 : 2), "New 85");
     expected.pop_back();
     EXPECT_EQ(shown(read_ranking(path)), expected);
   }
@@ -207,6 +225,11 @@ TEST(ToptenHost, ReadsWithTheProgramsRules) {
   // Before the ranking, the name and score lines of a request never carried out.
   write_bytes(path, "Old\r\n95\r\n" + full_ranking());
   EXPECT_EQ(shown(read_ranking(path)), full_ranking_shown());
+  // A finished ranking is read whole, even where its names look like scores.
+  write_bytes(path, ranking_line(1, "95", "1") + ranking_line(2, "85", "0"));
+  Read finished = read_ranking(path);
+  EXPECT_STREQ(finished.entries[0].name, "95");
+  EXPECT_STREQ(finished.entries[1].name, "85");
 }
 
 }  // namespace

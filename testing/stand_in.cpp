@@ -1,12 +1,57 @@
-// A program that stands in for topten in the host library's tests: started
-// like topten, it either sleeps far past any time limit or does nothing at
-// all (STAND_IN_SLEEPS decides, at build time).
+// Programs that stand in for topten in the host library's tests. Started
+// like topten, each misbehaves in one way, chosen at build time:
+//   STAND_IN_SLEEPS           sleeps far past any time limit
+//   STAND_IN_ENTERS_SLEEPS    does topten's run, then sleeps
+//   STAND_IN_GARBLES_SLEEPS   overwrites the exchange file with junk, then sleeps
+//   STAND_IN_ENTERS_NO_PLACE  does topten's run, then empties the rank file
+//   STAND_IN_ODD_PLACE        writes "11" to the rank file and nothing else
+//   (none)                    does nothing at all
 #include <chrono>
+#include <string>
 #include <thread>
 
-int main() {
-#ifdef STAND_IN_SLEEPS
-  std::this_thread::sleep_for(std::chrono::seconds(120));
+#include "app/run.h"
+#include "fileio/fileio.h"
+
+namespace {
+
+// The command-line tail, as topten's own native entry joins it.
+std::string tail_of(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+// The exchange path: everything after the keyword and its space.
+std::string path_of(const std::string& tail) {
+  size_t space = tail.find(' ');
+  return space == std::string::npos ? std::string() : tail.substr(space + 1);
+}
+
+[[maybe_unused]] void sleep_long() { std::this_thread::sleep_for(std::chrono::seconds(120)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail = tail_of(argc, argv);
+  const std::string path = path_of(tail);
+  (void)path;
+#if defined(STAND_IN_SLEEPS)
+  sleep_long();
+#elif defined(STAND_IN_ENTERS_SLEEPS)
+  run_update(&tail[0]);
+  sleep_long();
+#elif defined(STAND_IN_GARBLES_SLEEPS)
+  write_text_file(path.c_str(), "1\x88\xCA\x81\x40half a ranking");
+  sleep_long();
+#elif defined(STAND_IN_ENTERS_NO_PLACE)
+  run_update(&tail[0]);
+  write_text_file((path + ".sys").c_str(), "");
+#elif defined(STAND_IN_ODD_PLACE)
+  write_text_file((path + ".sys").c_str(), "11");
 #endif
   return 0;
 }

@@ -1,0 +1,107 @@
+// The host library's platform part on POSIX systems: posix_spawn with a
+// time limit, and flock on the lock file.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "host_platform.h"
+
+extern char** environ;
+
+namespace {
+
+void pause_ms(long ms) {
+  struct timespec pause = {0, ms * 1000 * 1000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits for `child` without blocking. 1: it has ended; 0: still running.
+// A game that ignores SIGCHLD has its children reaped by the system, and
+// waitpid then reports ECHILD for a child that has ended.
+int child_ended(pid_t child, bool* exec_failed) {
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      // An exec that failed after the spawn shows as exit status 127.
+      *exec_failed = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+      return 1;
+    }
+    if (done == 0) return 0;
+    if (errno == EINTR) continue;
+    return 1;  // ECHILD: already reaped
+  }
+}
+
+}  // namespace
+
+int64_t monotonic_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+ProgramOutcome run_program(const char* program, const char* keyword, const char* path,
+                           int64_t deadline_ms) {
+  // The program joins its arguments with single spaces, so the path stays
+  // one argument, spaces and all; no shell is involved.
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(keyword), const_cast<char*>(path),
+                  nullptr};
+  pid_t child;
+  if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) {
+    return ProgramOutcome::kNotStarted;
+  }
+  bool exec_failed = false;
+  // Short pauses first: the program usually ends within milliseconds.
+  long pause = 1;
+  while (!child_ended(child, &exec_failed)) {
+    if (monotonic_ms() >= deadline_ms) {
+      kill(child, SIGKILL);
+      int status;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      return ProgramOutcome::kTimedOut;
+    }
+    pause_ms(pause);
+    if (pause < 8) pause *= 2;
+  }
+  return exec_failed ? ProgramOutcome::kNotStarted : ProgramOutcome::kEnded;
+}
+
+LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
+                      LockHandle* handle) {
+  *handle = kNoLock;
+  // flock belongs to the open file description, so it excludes other
+  // threads of this process (each opens its own) as well as other
+  // processes, and ends with the last descriptor. A lock file that cannot be
+  // written (another user's) can still be locked through a read-only open.
+  int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) fd = open(lock_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return LockOutcome::kUnavailable;
+  const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  long pause = 1;
+  while (flock(fd, operation) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      return LockOutcome::kUnavailable;  // a file system without locks
+    }
+    if (monotonic_ms() >= deadline_ms) {
+      close(fd);
+      return LockOutcome::kBusy;
+    }
+    pause_ms(pause);
+    if (pause < 4) pause *= 2;
+  }
+  *handle = fd;
+  return LockOutcome::kHeld;
+}
+
+void release_lock(LockHandle handle) {
+  if (handle != kNoLock) close(static_cast<int>(handle));
+}

@@ -1,0 +1,40 @@
+// What the host library needs from the platform, beyond the shared file
+// code: starting the program with a time limit, the lock beside the exchange
+// file, and a clock. One implementation per platform (host_platform-posix.cpp,
+// host_platform-win32.cpp). Internal to the library.
+#ifndef TOPTEN_HOST_HOST_PLATFORM_H_
+#define TOPTEN_HOST_HOST_PLATFORM_H_
+
+#include <stdint.h>
+
+// Milliseconds on a clock that never goes back.
+int64_t monotonic_ms();
+
+enum class ProgramOutcome { kEnded, kNotStarted, kTimedOut };
+
+// Starts `program` with the command-line tail "keyword path" (the path
+// unquoted, spaces and all, as topten takes it) and no window, and waits for
+// it until `deadline_ms` on the monotonic clock; a program still running
+// then is ended, and kTimedOut returned once it has ended. A program that
+// ended is seen as ended whatever the caller does with child signals.
+ProgramOutcome run_program(const char* program, const char* keyword, const char* path,
+                           int64_t deadline_ms);
+
+// A held lock, or kNoLock.
+typedef intptr_t LockHandle;
+constexpr LockHandle kNoLock = -1;
+
+enum class LockOutcome { kHeld, kBusy, kUnavailable };
+
+// Takes the lock on the file `lock_path` (created empty where missing),
+// exclusive or shared, waiting until `deadline_ms`. The lock excludes other
+// processes and other threads of this one, and the system releases it when
+// its holder ends. kUnavailable: the lock file can be neither opened nor
+// created (a folder that refuses new files); the caller goes on without it.
+LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
+                      LockHandle* handle);
+
+// Releases a lock from take_lock; kNoLock is ignored.
+void release_lock(LockHandle handle);
+
+#endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -1,0 +1,302 @@
+// The host library's protocol, on any platform: the request, the run, the
+// outcome told truthfully, and the reading of the ranking. Files and formats
+// go through the program's own code (fileio/, ranking/).
+#include "topten_host.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "fileio/fileio.h"
+#include "host_platform.h"
+#include "ranking/ranking.h"
+
+static_assert(TOPTEN_RANKING_SLOTS == kRankingSlots, "one ranking size");
+static_assert(TOPTEN_NAME_SIZE == kNameSize, "entries keep what the table keeps");
+static_assert(TOPTEN_SCORE_TEXT_SIZE == kScoreSize, "entries keep what the table keeps");
+
+namespace {
+
+const char kRankSuffix[] = ".sys";
+const char kLockSuffix[] = ".lock";
+
+// The exchange path with a suffix; the caller checked that it fits.
+struct SidePath {
+  char text[4096];
+};
+
+bool side_path(const char* path, const char* suffix, SidePath* out) {
+  size_t length = strlen(path);
+  size_t suffix_size = strlen(suffix) + 1;
+  if (length + suffix_size > kPathLimit || length + suffix_size > sizeof out->text) return false;
+  memcpy(out->text, path, length);
+  memcpy(out->text + length, suffix, suffix_size);
+  return true;
+}
+
+// The ranking lines of an exchange text: the whole text when it is a
+// finished ranking, and otherwise what follows the name and score lines of
+// a request that was never carried out.
+const char* ranking_part(const char* text) {
+  if (text[0] == '\0' || is_finished_ranking(text)) return text;
+  for (int line = 0; line < 2; ++line) {
+    const char* end = strstr(text, "\r\n");
+    if (!end) return text + strlen(text);
+    text = end + 2;
+  }
+  return text;
+}
+
+bool name_is_valid(const char* name) {
+  size_t length = strlen(name);
+  return length > 0 && length <= TOPTEN_NAME_MAX && strpbrk(name, "\r\n-") == nullptr;
+}
+
+// The place the program wrote: "0" to "10", nothing else.
+bool parse_place(const char* text, int* place) {
+  size_t length = strlen(text);
+  if (length == 0 || length > 2 || (length == 2 && text[0] == '0')) return false;
+  int value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value > kRankingSlots) return false;
+  *place = value;
+  return true;
+}
+
+// Decimal text of a score, sign included.
+void format_score(int32_t score, char* out) {
+  char digits[12];
+  size_t count = 0;
+  int64_t magnitude = score < 0 ? -int64_t{score} : int64_t{score};
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (score < 0) *out++ = '-';
+  while (count > 0) *out++ = digits[--count];
+  *out = '\0';
+}
+
+// name CR LF, score CR LF, then the ranking lines of `old_text`. Null when
+// no memory is left.
+char* make_request(const char* name, int32_t score, const char* old_text) {
+  char score_text[16];
+  format_score(score, score_text);
+  const char* ranking = ranking_part(old_text);
+  size_t name_length = strlen(name);
+  size_t score_length = strlen(score_text);
+  size_t ranking_length = strlen(ranking);
+  char* request = static_cast<char*>(malloc(name_length + score_length + ranking_length + 5));
+  if (!request) return nullptr;
+  char* out = request;
+  memcpy(out, name, name_length);
+  out += name_length;
+  memcpy(out, "\r\n", 2);
+  out += 2;
+  memcpy(out, score_text, score_length);
+  out += score_length;
+  memcpy(out, "\r\n", 2);
+  out += 2;
+  memcpy(out, ranking, ranking_length + 1);
+  return request;
+}
+
+// What the program makes of `request`: the ranking text it writes (into
+// `text`, kRankingTextSize bytes) and the place. False when no memory is left.
+bool expected_outcome(const char* request, char* text, int* place) {
+  size_t length = strlen(request);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+  bool done = copy && table;
+  if (done) {
+    memcpy(copy, request, length + 1);
+    *place = merge_submission(copy, table);
+    done = *place != kMalformedExchange;
+    if (done) format_ranking(*table, text);
+  }
+  free(copy);
+  free(table);
+  return done;
+}
+
+// After a run that left no place it can be trusted with: the exchange file
+// tells whether the ranking changed. Still the request: nothing happened.
+// Exactly the program's ranking of the request: the result is in, and its
+// place is certain. Anything else: changed, place unknown.
+topten_status judge_by_exchange_file(const char* exchange_path, const char* request,
+                                     topten_status unchanged, int* place) {
+  char* now = read_whole_file(exchange_path);
+  if (!now) return TOPTEN_ENTERED_PLACE_UNKNOWN;
+  topten_status status = TOPTEN_ENTERED_PLACE_UNKNOWN;
+  if (strcmp(now, request) == 0) {
+    status = unchanged;
+  } else {
+    char* expected = static_cast<char*>(malloc(kRankingTextSize));
+    int expected_place = 0;
+    if (expected && expected_outcome(request, expected, &expected_place) &&
+        strcmp(now, expected) == 0) {
+      *place = expected_place;
+      status = TOPTEN_OK;
+    }
+    free(expected);
+  }
+  free(now);
+  return status;
+}
+
+// Reads the rank file: true with a place "0" to "10".
+bool read_place(const char* rank_path, int* place) {
+  char* text = read_whole_file(rank_path);
+  if (!text) return false;
+  bool parsed = parse_place(text, place);
+  free(text);
+  return parsed;
+}
+
+// Makes sure no earlier place is read as this run's: the rank file is
+// emptied. Where the folder allows no new file and there is none, nothing
+// is needed: a missing rank file means no place as much as an empty one.
+bool clear_rank_file(const char* rank_path) {
+  if (write_text_file(rank_path, "")) return true;
+  bool missing = false;
+  char* old = read_whole_file(rank_path, &missing);
+  if (!old) return missing;
+  bool empty = old[0] == '\0';
+  free(old);
+  return empty;
+}
+
+// The entry itself, with the lock held (or unavailable).
+topten_status enter_locked(const char* program, const char* exchange_path, const char* rank_path,
+                           const char* name, int32_t score, int64_t deadline_ms, int* place) {
+  bool missing = false;
+  char* old_text = read_whole_file(exchange_path, &missing);
+  if (!old_text && !missing) return TOPTEN_ERROR_FILE;
+  char* request = make_request(name, score, old_text ? old_text : "");
+  free(old_text);
+  if (!request) return TOPTEN_ERROR_FILE;
+
+  topten_status status = TOPTEN_ERROR_FILE;
+  // The rank file first: if the request were written and the rank file then
+  // could not be emptied, the stale place would look like this run's.
+  if (clear_rank_file(rank_path) && write_text_file(exchange_path, request)) {
+    switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms)) {
+      case ProgramOutcome::kNotStarted:
+        status = TOPTEN_ERROR_NOT_STARTED;
+        break;
+      case ProgramOutcome::kTimedOut:
+        status = judge_by_exchange_file(exchange_path, request, TOPTEN_ERROR_TIME_LIMIT, place);
+        break;
+      case ProgramOutcome::kEnded:
+        // The program writes the place only once the exchange file holds the
+        // new ranking; without one, the exchange file tells what happened.
+        status =
+            read_place(rank_path, place)
+                ? TOPTEN_OK
+                : judge_by_exchange_file(exchange_path, request, TOPTEN_ERROR_NOT_ENTERED, place);
+        break;
+    }
+  }
+  free(request);
+  return status;
+}
+
+// The deadline of a call that starts now.
+int64_t deadline_after(unsigned time_limit_ms) { return monotonic_ms() + int64_t{time_limit_ms}; }
+
+}  // namespace
+
+extern "C" {
+
+const char* topten_status_text(topten_status status) {
+  switch (status) {
+    case TOPTEN_OK:
+      return "entered";
+    case TOPTEN_ERROR_ARGUMENT:
+      return "missing argument or path too long";
+    case TOPTEN_ERROR_NAME:
+      return "name refused (empty, too long, or holding CR, LF or '-')";
+    case TOPTEN_ERROR_FILE:
+      return "exchange file or rank file not readable or writable; ranking unchanged";
+    case TOPTEN_ERROR_NOT_STARTED:
+      return "program not started; ranking unchanged";
+    case TOPTEN_ERROR_TIME_LIMIT:
+      return "program did not finish in time and was ended; ranking unchanged";
+    case TOPTEN_ERROR_NOT_ENTERED:
+      return "program left the ranking unchanged: nothing entered";
+    case TOPTEN_ERROR_BUSY:
+      return "another entry held the ranking for the whole time limit; nothing written";
+    case TOPTEN_ENTERED_PLACE_UNKNOWN:
+      return "the ranking changed but the place is unknown; do not enter again";
+  }
+  return "unknown status";
+}
+
+topten_status topten_enter_timed(const char* program, const char* exchange_path, const char* name,
+                                 int32_t score, unsigned time_limit_ms, int* place) {
+  const int64_t deadline = deadline_after(time_limit_ms);
+  if (!program || !exchange_path || !name || !place) return TOPTEN_ERROR_ARGUMENT;
+  SidePath rank_path;
+  SidePath lock_path;
+  if (exchange_path[0] == '\0' || !side_path(exchange_path, kRankSuffix, &rank_path) ||
+      !side_path(exchange_path, kLockSuffix, &lock_path)) {
+    return TOPTEN_ERROR_ARGUMENT;
+  }
+  if (!name_is_valid(name)) return TOPTEN_ERROR_NAME;
+
+  LockHandle lock = kNoLock;
+  if (take_lock(lock_path.text, true, deadline, &lock) == LockOutcome::kBusy) {
+    return TOPTEN_ERROR_BUSY;
+  }
+  int won = 0;
+  topten_status status =
+      enter_locked(program, exchange_path, rank_path.text, name, score, deadline, &won);
+  release_lock(lock);
+  if (status == TOPTEN_OK) *place = won;
+  return status;
+}
+
+topten_status topten_enter(const char* program, const char* exchange_path, const char* name,
+                           int32_t score, int* place) {
+  return topten_enter_timed(program, exchange_path, name, score, TOPTEN_DEFAULT_TIME_LIMIT_MS,
+                            place);
+}
+
+topten_status topten_read(const char* exchange_path, topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  if (!exchange_path || !entries) return TOPTEN_ERROR_ARGUMENT;
+  SidePath lock_path;
+  if (!side_path(exchange_path, kLockSuffix, &lock_path)) return TOPTEN_ERROR_ARGUMENT;
+  LockHandle lock = kNoLock;
+  if (take_lock(lock_path.text, false, deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS), &lock) ==
+      LockOutcome::kBusy) {
+    return TOPTEN_ERROR_BUSY;
+  }
+  bool missing = false;
+  char* text = read_whole_file(exchange_path, &missing);
+  release_lock(lock);
+  if (!text && !missing) return TOPTEN_ERROR_FILE;
+
+  RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+  if (!table) {
+    free(text);
+    return TOPTEN_ERROR_FILE;
+  }
+  char empty[1] = {'\0'};
+  char* ranking = text ? const_cast<char*>(ranking_part(text)) : empty;
+  read_ranking_lines(ranking, table);
+  for (int slot = 0; slot < kRankingSlots; ++slot) {
+    topten_entry* entry = &entries[slot];
+    memset(entry, 0, sizeof *entry);
+    entry->place = slot + 1;
+    memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
+    memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
+    entry->score = score_value(entry->score_text);
+  }
+  free(table);
+  free(text);
+  return TOPTEN_OK;
+}
+
+}  // extern "C"

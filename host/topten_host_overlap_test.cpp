@@ -1,0 +1,210 @@
+// Overlapping calls on one ranking, from threads of this process and from
+// separate processes: none may be lost or garbled, and every reported place
+// must fit some serial order of the calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/topten_host_test_support.h"
+#include "testing/caller.h"
+#include "testing/process.h"
+#include "testing/ranking_lines.h"
+#include "testing/scratch.h"
+#include "topten_host.h"
+
+namespace {
+
+struct Call {
+  std::string name;
+  int32_t score;
+  topten_status status = TOPTEN_ERROR_ARGUMENT;
+  int place = -1;
+};
+
+// Distinct positive scores in a scattered order.
+int32_t score_for(int index) { return 1 + (index * 7919) % 10007; }
+
+// The place `score` wins in a ranking that holds `scores` (all distinct and
+// positive, so empty slots never come first).
+int place_in(const std::vector<int32_t>& scores, int32_t score) {
+  int above = 0;
+  for (int32_t s : scores) above += s > score;
+  return above < 10 ? above + 1 : 0;
+}
+
+std::vector<int32_t> with(std::vector<int32_t> scores, int32_t score) {
+  scores.push_back(score);
+  std::sort(scores.rbegin(), scores.rend());
+  if (scores.size() > 10) scores.resize(10);
+  return scores;
+}
+
+// True when some order of `calls`, entered one after another into a ranking
+// holding `before`, gives every call the place it reported.
+bool fits_a_serial_order(const std::vector<int32_t>& before, const std::vector<Call>& calls) {
+  const size_t count = calls.size();
+  // The ranking after any set of the calls is the same whatever their order.
+  std::vector<std::vector<int32_t>> ranking(size_t{1} << count);
+  std::vector<char> reachable(ranking.size(), 0);
+  ranking[0] = before;
+  reachable[0] = 1;
+  for (size_t mask = 1; mask < ranking.size(); ++mask) {
+    for (size_t last = 0; last < count; ++last) {
+      const size_t bit = size_t{1} << last;
+      if (!(mask & bit)) continue;
+      const size_t earlier = mask & ~bit;
+      if (ranking[mask].empty()) ranking[mask] = with(ranking[earlier], calls[last].score);
+      if (reachable[earlier] &&
+          place_in(ranking[earlier], calls[last].score) == calls[last].place) {
+        reachable[mask] = 1;
+      }
+    }
+  }
+  return reachable.back() != 0;
+}
+
+// The file the ranking must end as: the ten best of everything entered.
+std::string ranking_of(const std::vector<Call>& all) {
+  std::vector<const Call*> best;
+  for (const Call& call : all) best.push_back(&call);
+  std::sort(best.begin(), best.end(),
+            [](const Call* a, const Call* b) { return a->score > b->score; });
+  std::string text;
+  for (int place = 1; place <= 10; ++place) {
+    size_t i = static_cast<size_t>(place - 1);
+    text += i < best.size() ? ranking_line(place, best[i]->name, std::to_string(best[i]->score))
+                            : ranking_line(place, "", "");
+  }
+  return text;
+}
+
+// Runs `rounds` rounds of `callers` overlapping entries through `enter_all`,
+// which must start its calls together, and checks every round.
+void check_overlapping_entries(
+    int callers, int rounds,
+    const std::function<void(std::vector<Call>&, const std::string&)>& enter_all) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  std::vector<Call> all;
+  std::vector<int32_t> before;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Call> calls(static_cast<size_t>(callers));
+    for (int i = 0; i < callers; ++i) {
+      calls[i].name = "r" + std::to_string(round) + "c" + std::to_string(i);
+      calls[i].score = score_for(round * callers + i);
+    }
+    enter_all(calls, path);
+    for (const Call& call : calls) {
+      EXPECT_EQ(call.status, TOPTEN_OK) << call.name << ": " << topten_status_text(call.status);
+    }
+    EXPECT_TRUE(fits_a_serial_order(before, calls)) << "round " << round;
+    for (const Call& call : calls) {
+      all.push_back(call);
+      before = with(before, call.score);
+    }
+    ASSERT_EQ(read_bytes(path), ranking_of(all)) << "round " << round;
+  }
+}
+
+// Threads of this process, released together.
+void enter_from_threads(std::vector<Call>& calls, const std::string& path) {
+  const std::string program = topten_program();
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool go = false;
+  std::vector<std::thread> threads;
+  for (Call& call : calls) {
+    threads.emplace_back([&, call_ptr = &call] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return go; });
+      }
+      call_ptr->status = topten_enter(program.c_str(), path.c_str(), call_ptr->name.c_str(),
+                                      call_ptr->score, &call_ptr->place);
+    });
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    go = true;
+  }
+  opened.notify_all();
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Separate processes, all waiting on their standard input until released.
+void enter_from_processes(std::vector<Call>& calls, const std::string& path) {
+  const std::string caller_program = program_beside_this_one("host_caller");
+  std::vector<Caller> callers(calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    ASSERT_TRUE(start_caller(
+        caller_program,
+        {"enter", topten_program(), path, calls[i].name, std::to_string(calls[i].score)},
+        &callers[i]));
+  }
+  release_callers(callers);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    int status = -1;
+    int place = -1;
+    std::string output = finish_caller(callers[i]);
+    ASSERT_EQ(sscanf(output.c_str(), "%d %d", &status, &place), 2) << output;
+    calls[i].status = static_cast<topten_status>(status);
+    calls[i].place = place;
+  }
+}
+
+TEST(ToptenHostOverlap, ThreadsOfOneProcessLoseNothing) {
+  for (int callers : overlapping_callers()) {
+    SCOPED_TRACE(std::to_string(callers) + " threads");
+    check_overlapping_entries(callers, 3, enter_from_threads);
+  }
+}
+
+TEST(ToptenHostOverlap, ProcessesLoseNothing) {
+  for (int callers : overlapping_callers()) {
+    SCOPED_TRACE(std::to_string(callers) + " processes");
+    check_overlapping_entries(callers, 3, enter_from_processes);
+  }
+}
+
+TEST(ToptenHostOverlap, ACrashedHolderNeverBlocksTheNextCall) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  kill_caller(holder);
+  int place = -1;
+  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 5, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+}
+
+TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  std::string old_ranking = ranking_line(1, "Old", "7");
+  for (int place = 2; place <= 10; ++place) old_ranking += ranking_line(place, "", "");
+  write_bytes(path, old_ranking);
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  int place = -1;
+  EXPECT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 5, 300, &place),
+            TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(place, -1);
+  EXPECT_EQ(read_bytes(path), old_ranking);
+  EXPECT_FALSE(file_exists(path + ".sys"));
+  // Released by its owner, the lock is free for the next call.
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 5, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 2);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The host library on POSIX systems: links, modes, long names, folders that
+// refuse new files, and games that ignore SIGCHLD.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/topten_host_test_support.h"
+#include "testing/ranking_lines.h"
+#include "testing/scratch.h"
+#include "topten_host.h"
+
+std::vector<int> overlapping_callers() { return {2, 8, 16}; }
+
+namespace {
+
+const uid_t kNobody = 65534;
+
+struct Entered {
+  topten_status status;
+  int place;
+};
+
+// topten_enter in a child process that runs as an unprivileged user.
+Entered enter_as_nobody(const std::string& path, const char* name, int32_t score) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    Entered entered = {TOPTEN_ERROR_ARGUMENT, -1};
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+      entered.status =
+          topten_enter(topten_program().c_str(), path.c_str(), name, score, &entered.place);
+    }
+    (void)!write(pipe_ends[1], &entered, sizeof entered);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  Entered entered = {TOPTEN_ERROR_ARGUMENT, -1};
+  if (read(pipe_ends[0], &entered, sizeof entered) != sizeof entered) entered.place = -2;
+  close(pipe_ends[0]);
+  waitpid(child, nullptr, 0);
+  return entered;
+}
+
+std::string ranking_of(const std::string& name, const std::string& score) {
+  std::string text = ranking_line(1, name, score);
+  for (int place = 2; place <= 10; ++place) text += ranking_line(place, "", "");
+  return text;
+}
+
+TEST(ToptenHostPosix, ASymbolicLinkStaysALinkAndItsTargetGetsTheRanking) {
+  ScratchFolder folder;
+  make_folder(folder / "saves");
+  write_bytes(folder / "saves/real.txt", "");
+  ASSERT_EQ(symlink("saves/real.txt", (folder / "ranking.txt").c_str()), 0);
+  int place = -1;
+  ASSERT_EQ(
+      topten_enter(topten_program().c_str(), (folder / "ranking.txt").c_str(), "Ann", 7, &place),
+      TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  struct stat info;
+  ASSERT_EQ(lstat((folder / "ranking.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(read_bytes(folder / "saves/real.txt"), ranking_of("Ann", "7"));
+}
+
+TEST(ToptenHostPosix, KeepsTheExchangeFilesMode) {
+  for (mode_t mode : {mode_t{0600}, mode_t{02640}}) {
+    SCOPED_TRACE(mode);
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, "");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    int place = -1;
+    ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place), TOPTEN_OK);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+  }
+}
+
+TEST(ToptenHostPosix, TakesTheLongestFileName) {
+  // 246 bytes: the rank file's name is 250 and the lock file's 251.
+  ScratchFolder folder;
+  const std::string path = folder / (std::string(242, 'n') + ".txt");
+  int place = -1;
+  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  EXPECT_EQ(read_bytes(path), ranking_of("Ann", "7"));
+  EXPECT_EQ(read_bytes(path + ".sys"), "1");
+}
+
+// Installed games often have a folder that allows writing the existing files
+// but not creating new ones; the files are then rewritten in place.
+TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
+  for (bool rank_file_exists : {true, false}) {
+    SCOPED_TRACE(rank_file_exists ? "with a rank file" : "without a rank file");
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, ranking_of("Old", "9"));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    if (rank_file_exists) {
+      write_bytes(path + ".sys", "4");
+      ASSERT_EQ(chmod((path + ".sys").c_str(), 0666), 0);
+    }
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
+    Entered entered = enter_as_nobody(path, "Ann", 12);
+    EXPECT_EQ(entered.status, TOPTEN_OK) << topten_status_text(entered.status);
+    EXPECT_EQ(entered.place, 1);
+    std::string expected = ranking_line(1, "Ann", "12") + ranking_line(2, "Old", "9");
+    for (int place = 3; place <= 10; ++place) expected += ranking_line(place, "", "");
+    EXPECT_EQ(read_bytes(path), expected);
+    EXPECT_EQ(read_bytes(path + ".sys"), rank_file_exists ? "1" : "<missing>");
+  }
+}
+
+TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_of("Old", "9"));
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  Entered entered = enter_as_nobody(path, "Ann", 12);
+  EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE);
+  EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
+}
+
+TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
+  struct sigaction old_action;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old_action), 0);
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  int place = -1;
+  topten_status status = topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+  sigaction(SIGCHLD, &old_action, nullptr);
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// What the host library's test files share.
+#ifndef TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_
+#define TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+// The real topten, built beside the tests.
+std::string topten_program();
+
+// How many callers at once the overlap tests start, per platform: as many as
+// the platform starts processes fast enough for all to finish within the
+// default time limit, one after another.
+std::vector<int> overlapping_callers();
+
+#endif  // TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_

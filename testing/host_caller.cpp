@@ -1,0 +1,49 @@
+// A game stand-in for the overlapping-calls tests: waits until its standard
+// input closes (the barrier every caller waits on), then
+//   host_caller enter PROGRAM EXCHANGE NAME SCORE   enters one result and
+//       prints "STATUS PLACE"
+//   host_caller hold EXCHANGE                        takes the entry lock,
+//       prints "held" and keeps it until ended
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "host_platform.h"
+#include "topten_host.h"
+
+namespace {
+
+void wait_for_barrier() {
+  char chunk[64];
+  while (fread(chunk, 1, sizeof chunk, stdin) > 0) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[1], "enter") == 0) {
+    wait_for_barrier();
+    int place = -1;
+    topten_status status = topten_enter(argv[2], argv[3], argv[4],
+                                        static_cast<int32_t>(strtol(argv[5], nullptr, 10)), &place);
+    printf("%d %d\n", static_cast<int>(status), place);
+    return 0;
+  }
+  if (argc == 3 && strcmp(argv[1], "hold") == 0) {
+    LockHandle lock = kNoLock;
+    std::string lock_path = std::string(argv[2]) + ".lock";
+    if (take_lock(lock_path.c_str(), true, monotonic_ms() + 60000, &lock) != LockOutcome::kHeld) {
+      return 1;
+    }
+    printf("held\n");
+    fflush(stdout);
+    wait_for_barrier();
+    release_lock(lock);
+    return 0;
+  }
+  fprintf(stderr, "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE\n");
+  return 2;
+}

@@ -124,3 +124,10 @@ if(NOT CMAKE_CROSSCOMPILING)
   set_tests_properties(keyword_is_checked_at_configure PROPERTIES
     PASS_REGULAR_EXPRESSION "TOPTEN_KEYWORD must be exactly twelve lower-case ASCII letters")
 endif()
+
+# The host library's file list, as README gives it, builds a game on its own.
+add_test(NAME host_library_file_list
+         COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-host-files.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${TOPTEN_PLATFORM}
+                 ${CMAKE_BINARY_DIR}/host-file-list)
+set_tests_properties(host_library_file_list PROPERTIES LABELS "no-emulator")

@@ -26,3 +26,7 @@ head -c $((64 * 1024 * 1024)) /dev/zero | tr '\0' 'j' >>"$scratch/big.txt"
 build/native/run_timer 20 "$scratch/big.txt" "$scratch/ex.txt" build/native/bare_io rankingentry "$scratch/ex.txt"
 build/native/run_timer 20 "$scratch/big.txt" "$scratch/ex.txt" build/native/topten rankingentry "$scratch/ex.txt"
 echo "(file size: $(wc -c <"$scratch/big.txt") bytes)"
+
+echo
+echo "== entries through the host library, callers at once on one ranking"
+build/native/host_entries_bench build/native/topten "$scratch"

@@ -1,6 +1,7 @@
 # Benchmarks: the merge and formatting (Google Benchmark), and the programs
 # that time whole runs as processes.
 find_package(benchmark REQUIRED)
+find_package(Threads REQUIRED)
 add_executable(ranking_bench bench/ranking_bench.cpp)
 target_link_libraries(ranking_bench PRIVATE ranking benchmark::benchmark)
 if(NOT WIN32)
@@ -8,3 +9,6 @@ if(NOT WIN32)
   target_link_libraries(bare_io PRIVATE fileio)
   add_executable(run_timer bench/run_timer-posix.cpp)
 endif()
+# Overlapping entries through the host library.
+add_executable(host_entries_bench bench/host_entries_bench.cpp)
+target_link_libraries(host_entries_bench PRIVATE topten_host Threads::Threads)

@@ -1,5 +1,6 @@
 // The host library on POSIX systems: links, modes, long names, folders that
 // refuse new files, and games that ignore SIGCHLD.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/topten_host_test_support.h"
+#include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
@@ -143,6 +145,35 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   sigaction(SIGCHLD, &old_action, nullptr);
   EXPECT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(place, 1);
+}
+
+}  // namespace
+
+namespace {
+
+size_t open_descriptors() {
+  size_t count = 0;
+  for (int fd = 0; fd < 4096; ++fd) count += fcntl(fd, F_GETFD) != -1;
+  return count;
+}
+
+// The library runs inside the game's long-lived process: no path may leave a
+// descriptor open (memory is checked by the sanitizer build).
+TEST(ToptenHostPosix, LeavesNoDescriptorOpenOnAnyPath) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const size_t before = open_descriptors();
+  int place = -1;
+  topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);          // entered
+  topten_enter("/no/such/program", path.c_str(), "Ann", 7, &place);                // not started
+  topten_enter(topten_program().c_str(), (folder / "none/r.txt").c_str(), "A", 7,  // no folder
+               &place);
+  topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(), path.c_str(), "Ann", 7,
+                     200, &place);  // time limit
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  topten_read(path.c_str(), entries);
+  topten_read((folder / "missing.txt").c_str(), entries);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ if(WIN32)
   topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp)
 else()
   topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
-              app/topten_faults_test-posix.cpp)
+              app/topten_faults_test-posix.cpp app/topten_files_test-posix.cpp)
   add_dependencies(topten_test fault_shim)
 endif()
 add_dependencies(topten_test topten)

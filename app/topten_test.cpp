@@ -118,6 +118,51 @@ TEST(ToptenRun, EndsWithoutTouchingAnyFile) {
   }
 }
 
+// Exchange files that are no request: the header is two lines, each
+// non-empty and ended by CR LF, and a finished ranking is not a request.
+// Both files keep their bytes and nothing new appears.
+TEST(ToptenRun, EndsOnAMalformedHeaderOrAFinishedRanking) {
+  const std::string ranking = current_ranking();
+  struct Case {
+    const char* what;
+    std::string exchange;
+  };
+  const Case cases[] = {
+      {"empty name line", "\r\n78400\r\n" + ranking},
+      {"empty score line", "Ann\r\n\r\n" + ranking},
+      {"both lines empty", "\r\n\r\n" + ranking},
+      {"a bare CR after the name", "Hanako\r100\r\n" + ranking},
+      {"a bare CR after the score", "Hanako\r\n100\r" + ranking},
+      {"CR CR LF line ends", "Ann\r\r\n50\r\r\n" + ranking},
+      {"a name line that starts with CR", "\r\r\nAnn\r\n50\r\n" + ranking},
+      {"a finished ranking", ranking_with(4, "Ann", "75")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    write_bytes(folder / "ex.txt", c.exchange);
+    write_bytes(folder / "ex.txt.sys", "3");
+    expect_quiet_success(run_topten(kKeyword + " ex.txt", folder.path()));
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), c.exchange);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "3");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
+  }
+}
+
+// A game that starts topten twice on one request: the second run finds the
+// finished ranking and leaves both files as the first run left them.
+TEST(ToptenRun, ASecondRunOnItsOwnOutputChangesNothing) {
+  ScratchFolder folder;
+  write_bytes(folder / "ex.txt", "Ann\r\n75\r\n" + current_ranking());
+  expect_quiet_success(run_topten(kKeyword + " ex.txt", folder.path()));
+  ASSERT_EQ(read_bytes(folder / "ex.txt"), ranking_with(4, "Ann", "75"));
+  ASSERT_EQ(read_bytes(folder / "ex.txt.sys"), "4");
+  expect_quiet_success(run_topten(kKeyword + " ex.txt", folder.path()));
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), ranking_with(4, "Ann", "75"));
+  EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "4");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
+}
+
 TEST(ToptenRun, TakesEverythingAfterTheFirstSpaceAsThePath) {
   ScratchFolder folder;
   make_folder(folder / "my game");

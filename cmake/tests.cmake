@@ -41,10 +41,11 @@ topten_test(ranking_test ranking/ranking_test.cpp)
 topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
 topten_test(run_test app/run_test.cpp)
 if(WIN32)
-  topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp)
+  topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp
+              app/topten_tail_test-win32.cpp)
 else()
   topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
-              app/topten_faults_test-posix.cpp)
+              app/topten_faults_test-posix.cpp app/topten_files_test-posix.cpp)
   add_dependencies(topten_test fault_shim)
 endif()
 add_dependencies(topten_test topten)

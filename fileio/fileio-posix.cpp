@@ -64,17 +64,44 @@ bool write_all(int fd, const char* text, size_t length) {
 // itself may still be writable in place.
 bool is_refusal(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
 
+// As many links as the kernel follows in one path (its MAXSYMLINKS).
+const int kMostLinks = 40;
+
+// Whether the kernel, with fs.protected_symlinks=1, would follow the link
+// at `link` (its lstat in `info`): not a link in a sticky, world-writable
+// folder owned by neither the caller nor that folder's owner. There such a
+// link may have been planted by another user to redirect the write.
+bool may_follow(const char* link, const struct stat& info) {
+  if (info.st_uid == geteuid()) return true;
+  char folder[PATH_MAX];
+  const char* slash = strrchr(link, '/');
+  if (!slash) {
+    strcpy(folder, ".");
+  } else {
+    size_t length = slash == link ? 1 : static_cast<size_t>(slash - link);
+    memcpy(folder, link, length);
+    folder[length] = '\0';
+  }
+  struct stat folder_info;
+  if (stat(folder, &folder_info) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  if ((folder_info.st_mode & shared) != shared) return true;
+  return info.st_uid == folder_info.st_uid;
+}
+
 // Follows `path` through symbolic links to the file they name, so that a link
 // stays a link and its target gets the new text. A relative link is taken
 // from the folder of the link. A missing final target ends the walk (it will
-// be created). Fails on a loop or a path longer than PATH_MAX.
+// be created). Fails on a link the kernel would not follow, on more than
+// kMostLinks links, or on a path longer than PATH_MAX.
 bool resolve_links(const char* path, char* resolved) {
   size_t length = strlen(path);
   if (length >= PATH_MAX) return false;
   memcpy(resolved, path, length + 1);
-  for (int depth = 0; depth < 40; ++depth) {
+  for (int followed = 0;; ++followed) {
     struct stat info;
     if (lstat(resolved, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    if (followed == kMostLinks || !may_follow(resolved, info)) return false;
     char link[PATH_MAX];
     ssize_t link_length = readlink(resolved, link, sizeof link);
     if (link_length <= 0 || static_cast<size_t>(link_length) >= sizeof link) return false;
@@ -87,7 +114,6 @@ bool resolve_links(const char* path, char* resolved) {
     memcpy(resolved + keep, link, static_cast<size_t>(link_length));
     resolved[keep + static_cast<size_t>(link_length)] = '\0';
   }
-  return false;
 }
 
 // Creates a new, empty temporary file in the folder `dir` and puts its name
@@ -175,6 +201,14 @@ int write_text_file(const char* path, const char* text) {
   if (dir < 0) {
     // A folder that may not be listed can still hold a writable file.
     return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text) : 0;
+  }
+  // The rename needs only the folder's permission, so it would replace a
+  // file the caller may not write. A plain open for writing would refuse
+  // it; so does the writer. Root passes, as with that open.
+  if (faccessat(dir, base, W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    close(dir);
+    return 0;
   }
   Replace outcome = replace_in_folder(dir, base, text);
   // Never after a refused byte: that would truncate the old file on the very

@@ -32,8 +32,13 @@ char* read_whole_file(const char* path, bool* missing = nullptr);
 // flushed. Never after the disk refused a byte of the temporary file: then
 // the result is 0, the target keeps its old bytes and no temporary file is
 // left. On Windows, where the folder's path leaves no room for a temporary
-// name within MAX_PATH, the file is rewritten in place too. Natively, a
-// symbolic link is followed: the link stays and its target gets the text.
+// name within MAX_PATH, the file is rewritten in place too.
+//
+// An existing file the caller may not write is left alone (result 0), as a
+// plain open for writing would refuse it, although the folder may allow the
+// rename. Natively, a symbolic link is followed where the kernel would follow
+// it with fs.protected_symlinks=1, up to 40 links: the link stays and its
+// target gets the text. Any other link makes the result 0, nothing written.
 int write_text_file(const char* path, const char* text);
 
 #endif  // TOPTEN_FILEIO_FILEIO_H_

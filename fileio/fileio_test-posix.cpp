@@ -1,9 +1,11 @@
 // POSIX-only behaviour of the file backend: permissions, size limits and a
 // write that the disk refuses part-way.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,6 +118,112 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(write_text_file(c.path.c_str(), "text"), 0);
     EXPECT_EQ(folder.entries(), before);
+  }
+}
+
+const uid_t kNobody = 65534;
+
+size_t count_entries(const std::string& path) {
+  size_t count = 0;
+  DIR* dir = opendir(path.c_str());
+  while (dirent* entry = dir ? readdir(dir) : nullptr) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) ++count;
+  }
+  if (dir) closedir(dir);
+  return count;
+}
+const uid_t kFolderOwner = 12345;
+
+// The writer follows a link only where the kernel would with
+// fs.protected_symlinks=1: not another user's link in a sticky,
+// world-writable folder unless the folder's owner made it. Each case writes
+// through `first`; every link of the chain is checked.
+TEST(WriteTextFilePosix, FollowsLinksOnlyWhereTheKernelWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving links away needs root";
+  struct Link {
+    const char* at;  // its path in the scratch folder
+    uid_t owner;
+  };
+  struct Case {
+    const char* what;
+    mode_t shared_mode;       // of the folder "shared", owned by kFolderOwner
+    std::vector<Link> chain;  // each link names the next; the last names "real"
+    bool followed;
+  };
+  const uid_t me = geteuid();
+  const Case cases[] = {
+      {"another user's link in a sticky world-writable folder",
+       01777,
+       {{"shared/l", kNobody}},
+       false},
+      {"the caller's own link there", 01777, {{"shared/l", me}}, true},
+      {"a link of the folder's owner there", 01777, {{"shared/l", kFolderOwner}}, true},
+      {"another user's link in a world-writable folder without the sticky bit",
+       0777,
+       {{"shared/l", kNobody}},
+       true},
+      {"another user's link in a sticky folder only its owner may write",
+       01755,
+       {{"shared/l", kNobody}},
+       true},
+      {"another user's link in a plain folder", 01777, {{"l", kNobody}}, true},
+      {"a followed link that leads to a refused one",
+       01777,
+       {{"l", me}, {"shared/l", kNobody}},
+       false},
+      {"a refused link that leads to a followable one",
+       01777,
+       {{"shared/l", kNobody}, {"shared/m", me}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    make_folder(folder / "shared");
+    ASSERT_EQ(chown((folder / "shared").c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(chmod((folder / "shared").c_str(), c.shared_mode), 0);
+    write_bytes(folder / "real", "old");
+    for (size_t i = 0; i < c.chain.size(); ++i) {
+      const std::string next =
+          i + 1 < c.chain.size() ? folder / c.chain[i + 1].at : folder / "real";
+      const std::string at = folder / c.chain[i].at;
+      ASSERT_EQ(symlink(next.c_str(), at.c_str()), 0);
+      ASSERT_EQ(lchown(at.c_str(), c.chain[i].owner, c.chain[i].owner), 0);
+    }
+    EXPECT_EQ(write_text_file((folder / c.chain[0].at).c_str(), "new"), c.followed ? 1 : 0);
+    EXPECT_EQ(read_bytes(folder / "real"), c.followed ? "new" : "old");
+    for (const Link& link : c.chain) {
+      struct stat info;
+      ASSERT_EQ(lstat((folder / link.at).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << link.at;
+    }
+    // Nothing else appeared, neither beside the links nor beside the file.
+    size_t shared_links = 0;
+    for (const Link& link : c.chain) shared_links += strchr(link.at, '/') ? 1 : 0;
+    EXPECT_EQ(folder.entries().size(), 2 + c.chain.size() - shared_links);
+    EXPECT_EQ(count_entries(folder / "shared"), shared_links);
+  }
+}
+
+// As many links as the kernel follows in one path, and one more.
+TEST(WriteTextFilePosix, FollowsAChainOf40LinksAndRefuses41) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(links);
+    ScratchFolder folder;
+    write_bytes(folder / "real", "old");
+    for (int i = 1; i <= links; ++i) {
+      const std::string next = i == links ? "real" : "link-" + std::to_string(i + 1);
+      ASSERT_EQ(symlink(next.c_str(), (folder / ("link-" + std::to_string(i))).c_str()), 0);
+    }
+    const std::string first = folder / "link-1";
+    const bool followed = links == 40;
+    // The kernel's own limit, which the writer keeps.
+    int fd = open(first.c_str(), O_RDONLY);
+    EXPECT_EQ(fd >= 0, followed);
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(write_text_file(first.c_str(), "new"), followed ? 1 : 0);
+    EXPECT_EQ(read_bytes(folder / "real"), followed ? "new" : "old");
+    EXPECT_EQ(folder.entries().size(), static_cast<size_t>(links) + 1);
   }
 }
 

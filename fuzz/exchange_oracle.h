@@ -49,15 +49,16 @@ inline ExpectedHeader expected_header(const char* data, size_t size) {
   std::string text(data, size);
   text = text.substr(0, text.find('\0'));
   if (is_finished(text)) return header;
-  size_t start = text.find_first_not_of('\r');
-  if (start == std::string::npos) return header;
-  size_t cr = text.find('\r', start);
-  if (cr == std::string::npos || cr + 1 >= text.size()) return header;
-  std::string name = text.substr(start, cr - start);
+  // Two lines, each non-empty and ended by CR LF.
+  size_t cr = text.find('\r');
+  if (cr == std::string::npos || cr == 0 || text.compare(cr, 2, "\r\n") != 0) return header;
+  std::string name = text.substr(0, cr);
   size_t score_start = cr + 2;
-  while (score_start < text.size() && text[score_start] == '\r') ++score_start;
   size_t score_cr = text.find('\r', score_start);
-  if (score_cr == std::string::npos || score_cr + 1 >= text.size()) return header;
+  if (score_cr == std::string::npos || score_cr == score_start ||
+      text.compare(score_cr, 2, "\r\n") != 0) {
+    return header;
+  }
   std::string score = text.substr(score_start, score_cr - score_start);
   header.accepted = true;
   header.name = name.substr(0, whole_characters(name, 255));

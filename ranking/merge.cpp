@@ -25,14 +25,14 @@ char* find_byte(char* from, char* end, char byte) {
   return static_cast<char*>(memchr(from, byte, end - from));
 }
 
-// Cuts one header line: it begins at the first byte that is not CR and ends
-// before the next CR, which becomes NUL. The CR must be followed by at least
-// one more byte, which is stepped over unread. Returns the line's start and
-// sets `*next` two bytes past the CR, or returns null.
+// Cuts one header line: the bytes from `from` up to the first CR, which
+// must be followed by LF and becomes NUL. An empty line, or a CR without its
+// LF, is no header line: reading on past it would take one of its bytes
+// into the next field or lose the ranking's first line. Returns the line's
+// start and sets `*next` past the LF, or returns null.
 char* cut_header_line(char* from, char* end, char** next) {
-  while (from < end && *from == '\r') ++from;
   char* cr = find_byte(from, end, '\r');
-  if (!cr || cr + 1 >= end) return nullptr;
+  if (!cr || cr == from || cr + 1 >= end || cr[1] != '\n') return nullptr;
   *cr = '\0';
   *next = cr + 2;
   return from;

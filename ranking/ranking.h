@@ -18,8 +18,9 @@ constexpr size_t kRankingLineMax = 255;     // one ranking line with its CR LF
 constexpr size_t kRankingTextSize = 65536;  // the buffer format_ranking fills
 constexpr size_t kPlaceTextSize = 256;      // the buffer format_place fills
 
-// merge_submission's result when the exchange text has no valid name and
-// score header; the run must then leave both files alone.
+// merge_submission's result when the exchange text is no request: no valid
+// name and score header, or a finished ranking. The run must then leave both
+// files alone.
 constexpr int kMalformedExchange = -1;
 
 struct RankingEntry {
@@ -62,9 +63,9 @@ bool is_finished_ranking(const char* text);
 // Reads the submission and the current ranking from the exchange text (which
 // ends at its first NUL), cutting it in place, and fills `table` with the new
 // ranking. Returns the place won (1 to 10), 0 when the submission did not
-// enter the ranking, or kMalformedExchange when the name and score header is
-// missing or incomplete, or the text is a finished ranking (the table is then
-// cleared).
+// enter the ranking, or kMalformedExchange when the text does not open with
+// the header, a name line and a score line each non-empty and ended by CR LF,
+// or is a finished ranking (the table is then cleared).
 int merge_submission(char* exchange, RankingTable* table);
 
 // Writes the ten ranking lines of `table` into `text` (kRankingTextSize

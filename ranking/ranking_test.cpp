@@ -121,10 +121,13 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
               {"", ""},
               {"", ""},
               {"", ""}})},
-      {"leading CRs before the name are skipped", "\r\r\rZed\r\n5\r\n", 1,
-       lines(with_inserted({}, 0, {"Zed", "5"}))},
-      {"a score line CR followed by one last byte", "Zed\r\n5\rX", 1,
-       lines(with_inserted({}, 0, {"Zed", "5"}))},
+      {"the ranking starts right after the score line's LF",
+       "Zed\r\n5\r\n" + ranking_line(1, "A", "9"), 2,
+       lines(with_inserted({{"A", "9"}}, 1, {"Zed", "5"}))},
+      {"a name may hold an LF", "Z\ned\r\n5\r\n", 1, lines(with_inserted({}, 0, {"Z\ned", "5"}))},
+      {"a header that looks like ranking lines is still a request",
+       ranking_line(1, "A", "9") + "78400\r\n" + lines(full), 1,
+       lines(with_inserted(full, 0, {"1" + kPlaceMark + "A-9", "78400"}))},
       {"text after the first NUL is not read",
        std::string("Zed\r\n5\r\n") + ranking_line(1, "A", "9") + std::string(1, '\0') +
            ranking_line(2, "B", "8"),
@@ -141,7 +144,11 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
   }
 }
 
+// The header is two lines, each non-empty and ended by CR LF. Anything else
+// is no request: reading on would lose the leader, take a byte of the score
+// or put an LF into it.
 TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
+  const std::string ranking = ranking_line(1, "A", "90000") + ranking_line(2, "B", "500");
   const std::string cases[] = {
       "",
       "Zed",
@@ -154,6 +161,22 @@ TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
       std::string("Zed\r\n\0"
                   "100\r\n",
                   11),
+      // An empty name line, score line, or both.
+      "\r\n78400\r\n" + ranking,
+      "Zed\r\n\r\n" + ranking,
+      "\r\n\r\n" + ranking,
+      // A CR without its LF after either line, or as the last byte.
+      "Hanako\r100\r\n" + ranking,
+      "Hanako\r\n100\r" + ranking,
+      "Zed\r\n5\rX",
+      "Zed\r5\r\n",
+      // Lines ended by CR CR LF, and a name line that starts with CR.
+      "Zed\r\r\n5\r\r\n" + ranking,
+      "Zed\r\n5\r\r\n" + ranking,
+      "\r\r\nZed\r\n5\r\n" + ranking,
+      "\r\r\rZed\r\n5\r\n",
+      // The program's own output: a finished ranking is no request.
+      ranking + ranking_line(3, "C", "1"),
   };
   for (const std::string& exchange : cases) {
     SCOPED_TRACE(testing::PrintToString(exchange));

@@ -1,6 +1,6 @@
-#include <windows.h>
+#include "testing/process-win32.h"
 
-#include "testing/process.h"
+#include <windows.h>
 
 std::string program_beside_this_one(const std::string& name) {
   char self[MAX_PATH];
@@ -10,11 +10,17 @@ std::string program_beside_this_one(const std::string& name) {
 }
 
 ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
+  // As a game builds it: the quoted program, then the tail verbatim.
+  std::string command_line = "\"" + program_beside_this_one("topten") + "\"";
+  if (!tail.empty()) command_line += " " + tail;
+  return run_topten_command_line(command_line, folder);
+}
+
+ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder) {
   ProcessOutcome outcome;
   std::string program = program_beside_this_one("topten");
-  // As a game builds it: the quoted program, then the tail verbatim.
-  std::string command_line = "\"" + program + "\"";
-  if (!tail.empty()) command_line += " " + tail;
+  // CreateProcessA may write into the command line.
+  std::string writable = command_line;
 
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
@@ -29,8 +35,8 @@ ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
-                                nullptr, folder.c_str(), &startup, &process);
+  BOOL started = CreateProcessA(program.c_str(), &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                folder.c_str(), &startup, &process);
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);

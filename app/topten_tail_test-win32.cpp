@@ -1,0 +1,64 @@
+// Whole runs of topten.exe with command lines of every shape a launcher may
+// build: where the program's name ends and the tail begins.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "testing/process-win32.h"
+#include "testing/ranking_lines.h"
+#include "testing/scratch.h"
+
+namespace {
+
+const std::string kKeyword = TOPTEN_KEYWORD;
+const std::string kRequest = "Zed\r\n60\r\n" + ranking_line(1, "Ann", "90");
+
+std::string new_ranking() {
+  std::string text = ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60");
+  for (int place = 3; place <= 10; ++place) text += ranking_line(place, "", "");
+  return text;
+}
+
+// A quoted name ends at its closing quote, even with no blank after it; an
+// unquoted one at the first byte from 0x01 to 0x20; the blanks after the
+// name are skipped. What follows is the tail, which must be the keyword, one
+// space and the path.
+TEST(ToptenTailWin32, FindsTheTailByTheSystemsRule) {
+  const std::string program = program_beside_this_one("topten");
+  ASSERT_EQ(program.find(' '), std::string::npos)
+      << "the unquoted cases need a name without blanks";
+  const std::string quoted = "\"" + program + "\"";
+  const std::string request = kKeyword + " ex.txt";
+  struct Case {
+    const char* what;
+    std::string command_line;
+    bool entered;
+  };
+  const Case cases[] = {
+      {"quoted name, one space", quoted + " " + request, true},
+      {"quoted name, no blank after it", quoted + request, true},
+      {"quoted name, a tab after it", quoted + "\t" + request, true},
+      {"quoted name, mixed blanks after it", quoted + " \t \x01\x1f" + request, true},
+      {"unquoted name, one space", program + " " + request, true},
+      {"unquoted name, a tab after it", program + "\t" + request, true},
+      {"a quote inside an unquoted name does not end it", program + "\"" + request, false},
+      {"no closing quote: the whole line is the name", "\"" + program + " " + request, false},
+      {"no tail", quoted, false},
+      {"only blanks after the name", quoted + " \t ", false},
+      {"a tab between keyword and path", quoted + " " + kKeyword + "\tex.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    write_bytes(folder / "ex.txt", kRequest);
+    ProcessOutcome outcome = run_topten_command_line(c.command_line, folder.path());
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), c.entered ? new_ranking() : kRequest);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), c.entered ? "2" : "<missing>");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// Windows-only way to start topten: with a whole command line of the
+// caller's making, program name included, to test how the tail is found.
+#ifndef TOPTEN_TESTING_PROCESS_WIN32_H_
+#define TOPTEN_TESTING_PROCESS_WIN32_H_
+
+#include <string>
+
+#include "testing/process.h"
+
+// Starts topten, which sits beside the test program, with `command_line`
+// given verbatim to CreateProcessA, in the working folder `folder`.
+ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder);
+
+#endif  // TOPTEN_TESTING_PROCESS_WIN32_H_

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "fileio.h"
 
 const size_t kPathLimit = PATH_MAX;
@@ -119,9 +121,12 @@ bool resolve_links(const char* path, char* resolved) {
 // Creates a new, empty temporary file in the folder `dir` and puts its name
 // into `name`. Never follows or reuses an existing entry.
 int create_temporary(int dir, char* name, size_t name_size) {
-  static unsigned counter = 0;
+  // Shared by the threads of a game that enters results through the host
+  // library.
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()), counter++);
+    snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()),
+             counter.fetch_add(1));
     int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

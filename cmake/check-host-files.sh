@@ -10,10 +10,14 @@ cxx=$3
 platform=$4
 out=$5
 mkdir -p "$out"
+# Natively the library starts threads through pthreads.
+threads=""
+[ "$platform" = posix ] && threads=-pthread
 cd "$source"
 "$cc" -std=c99 -Wall -Wextra -Werror -Ihost -c host/example.c -o "$out/example.o"
 "$cxx" -std=c++17 -O2 -fno-exceptions -fno-rtti -Wall -Wextra -Werror -I. -Ihost \
-  "$out/example.o" host/topten_host.cpp "host/host_platform-$platform.cpp" \
+  "$out/example.o" host/topten_host.cpp host/topten_host_extras.cpp \
+  "host/host_platform-$platform.cpp" \
   "fileio/fileio-$platform.cpp" ranking/fields.cpp ranking/merge.cpp ranking/format.cpp \
-  -o "$out/example-game"
+  -o "$out/example-game" $threads
 echo "the example game builds from the listed files alone"

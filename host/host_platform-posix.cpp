@@ -2,12 +2,16 @@
 // time limit, and flock on the lock file.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <new>
 
 #include "host_platform.h"
 
@@ -54,7 +58,9 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   char* argv[] = {const_cast<char*>(program), const_cast<char*>(keyword), const_cast<char*>(path),
                   nullptr};
   pid_t child;
-  if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) {
+  int spawn_error = posix_spawn(&child, program, nullptr, nullptr, argv, environ);
+  if (spawn_error != 0) {
+    errno = spawn_error;
     return ProgramOutcome::kNotStarted;
   }
   bool exec_failed = false;
@@ -71,7 +77,11 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
     pause_ms(pause);
     if (pause < 8) pause *= 2;
   }
-  return exec_failed ? ProgramOutcome::kNotStarted : ProgramOutcome::kEnded;
+  if (exec_failed) {
+    errno = ENOEXEC;
+    return ProgramOutcome::kNotStarted;
+  }
+  return ProgramOutcome::kEnded;
 }
 
 LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
@@ -104,4 +114,45 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
 
 void release_lock(LockHandle handle) {
   if (handle != kNoLock) close(static_cast<int>(handle));
+}
+
+unsigned long last_system_error() { return static_cast<unsigned long>(errno); }
+
+namespace {
+
+struct ThreadStart {
+  void (*body)(void*);
+  void* argument;
+};
+
+void* thread_main(void* start) {
+  ThreadStart run = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  run.body(run.argument);
+  return nullptr;
+}
+
+}  // namespace
+
+bool start_thread(void (*body)(void*), void* argument) {
+  ThreadStart* start = new (std::nothrow) ThreadStart{body, argument};
+  if (!start) return false;
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, thread_main, start) != 0) {
+    delete start;
+    return false;
+  }
+  pthread_detach(thread);
+  return true;
+}
+
+bool running_program_folder(char* out, size_t out_size) {
+  if (out_size == 0) return false;
+  ssize_t length = readlink("/proc/self/exe", out, out_size);
+  if (length <= 0 || static_cast<size_t>(length) >= out_size) return false;
+  out[length] = '\0';
+  char* slash = strrchr(out, '/');
+  if (!slash) return false;
+  slash[1] = '\0';
+  return true;
 }

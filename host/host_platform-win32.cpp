@@ -83,3 +83,55 @@ void release_lock(LockHandle handle) {
   // Closing the handle releases its locks.
   if (handle != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
+
+unsigned long last_system_error() { return GetLastError(); }
+
+namespace {
+
+struct ThreadStart {
+  void (*body)(void*);
+  void* argument;
+};
+
+DWORD WINAPI thread_main(void* start) {
+  ThreadStart run = *static_cast<ThreadStart*>(start);
+  free(start);
+  run.body(run.argument);
+  return 0;
+}
+
+}  // namespace
+
+bool start_thread(void (*body)(void*), void* argument) {
+  ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
+  if (!start) return false;
+  start->body = body;
+  start->argument = argument;
+  HANDLE thread = CreateThread(nullptr, 0, thread_main, start, 0, nullptr);
+  if (!thread) {
+    free(start);
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
+}
+
+bool running_program_folder(char* out, size_t out_size) {
+  if (out_size == 0 || out_size > 0xFFFFFFFFu) return false;
+  DWORD length = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(out_size));
+  // A path cut to fit comes back as the full buffer.
+  if (length == 0 || length >= out_size) return false;
+  // The ANSI code page may be a double-byte one, where 0x5C can be the
+  // second byte of a character: lead bytes carry their second byte along.
+  size_t folder = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (out[i] == '\\' || out[i] == '/') {
+      folder = i + 1;
+    } else if (IsDBCSLeadByte(static_cast<BYTE>(out[i])) && i + 1 < length) {
+      ++i;
+    }
+  }
+  if (folder == 0) return false;
+  out[folder] = '\0';
+  return true;
+}

@@ -5,6 +5,7 @@
 #ifndef TOPTEN_HOST_HOST_PLATFORM_H_
 #define TOPTEN_HOST_HOST_PLATFORM_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 // Milliseconds on a clock that never goes back.
@@ -36,5 +37,17 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
 
 // Releases a lock from take_lock; kNoLock is ignored.
 void release_lock(LockHandle handle);
+
+// The calling thread's last system error code (errno, or GetLastError()).
+// run_program leaves the reason there when it could not start the program.
+unsigned long last_system_error();
+
+// Runs `body(argument)` on a new detached thread. False when no thread can
+// be had.
+bool start_thread(void (*body)(void*), void* argument);
+
+// The folder of the running program, with its closing separator, into
+// `out` (`out_size` bytes). False when it cannot be had or does not fit.
+bool running_program_folder(char* out, size_t out_size);
 
 #endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -3,16 +3,49 @@
 // go through the program's own code (fileio/, ranking/).
 #include "topten_host.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "fileio/fileio.h"
 #include "host_platform.h"
 #include "ranking/ranking.h"
+#include "topten_host_internal.h"
 
 static_assert(TOPTEN_RANKING_SLOTS == kRankingSlots, "one ranking size");
 static_assert(TOPTEN_NAME_SIZE == kNameSize, "entries keep what the table keeps");
 static_assert(TOPTEN_SCORE_TEXT_SIZE == kScoreSize, "entries keep what the table keeps");
+
+Outcome fails(topten_status status, topten_failure_subject subject, const char* path) {
+  return {status, subject, path, last_system_error()};
+}
+
+// The calling thread's last failure, for topten_last_failure.
+thread_local topten_failure g_last_failure;
+
+void record_outcome(const Outcome& outcome) {
+  topten_failure* failure = &g_last_failure;
+  memset(failure, 0, sizeof *failure);
+  failure->status = outcome.status;
+  if (outcome.status == TOPTEN_OK) return;
+  failure->subject = outcome.subject;
+  failure->system_error = outcome.system_error;
+  if (!outcome.path) return;
+  // The rank and lock files are named by the exchange path they sit beside.
+  const char* suffix = outcome.subject == TOPTEN_SUBJECT_RANK_FILE   ? ".sys"
+                       : outcome.subject == TOPTEN_SUBJECT_LOCK_FILE ? ".lock"
+                                                                     : "";
+  size_t room = sizeof failure->path - 1;
+  size_t length = strnlen(outcome.path, room);
+  memcpy(failure->path, outcome.path, length);
+  size_t suffix_length = strlen(suffix);
+  if (length + suffix_length > room) suffix_length = room - length;
+  memcpy(failure->path + length, suffix, suffix_length);
+  failure->path[length + suffix_length] = '\0';
+}
+
+void copy_last_failure(topten_failure* failure) { *failure = g_last_failure; }
+void set_last_failure(const topten_failure& failure) { g_last_failure = failure; }
 
 namespace {
 
@@ -160,57 +193,133 @@ bool read_place(const char* rank_path, int* place) {
 // is needed: a missing rank file means no place as much as an empty one.
 bool clear_rank_file(const char* rank_path) {
   if (write_text_file(rank_path, "")) return true;
+  const int error = errno;  // the write's reason, should the rank file stay
   bool missing = false;
   char* old = read_whole_file(rank_path, &missing);
-  if (!old) return missing;
-  bool empty = old[0] == '\0';
+  bool cleared = old ? old[0] == '\0' : missing;
   free(old);
-  return empty;
+  errno = error;
+  return cleared;
+}
+
+Outcome judged(topten_status status, const char* exchange_path, const char* program) {
+  if (status == TOPTEN_ENTERED_PLACE_UNKNOWN) {
+    return {status, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
+  }
+  return {status, TOPTEN_SUBJECT_PROGRAM, program, 0};
 }
 
 // The entry itself, with the lock held (or unavailable).
-topten_status enter_locked(const char* program, const char* exchange_path, const char* rank_path,
-                           const char* name, int32_t score, int64_t deadline_ms, int* place) {
+Outcome enter_locked(const char* program, const char* exchange_path, const char* rank_path,
+                     const char* name, int32_t score, int64_t deadline_ms, int* place) {
   bool missing = false;
   char* old_text = read_whole_file(exchange_path, &missing);
-  if (!old_text && !missing) return TOPTEN_ERROR_FILE;
+  if (!old_text && !missing)
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   char* request = make_request(name, score, old_text ? old_text : "");
   free(old_text);
-  if (!request) return TOPTEN_ERROR_FILE;
+  if (!request) return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
 
-  topten_status status = TOPTEN_ERROR_FILE;
+  Outcome outcome;
   // The rank file first: if the request were written and the rank file then
   // could not be emptied, the stale place would look like this run's.
-  if (clear_rank_file(rank_path) && write_text_file(exchange_path, request)) {
+  if (!clear_rank_file(rank_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
+  } else if (!write_text_file(exchange_path, request)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  } else {
     switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms)) {
       case ProgramOutcome::kNotStarted:
-        status = TOPTEN_ERROR_NOT_STARTED;
+        outcome = fails(TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, program);
         break;
       case ProgramOutcome::kTimedOut:
-        status = judge_by_exchange_file(exchange_path, request, TOPTEN_ERROR_TIME_LIMIT, place);
+        outcome =
+            judged(judge_by_exchange_file(exchange_path, request, TOPTEN_ERROR_TIME_LIMIT, place),
+                   exchange_path, program);
         break;
       case ProgramOutcome::kEnded:
         // The program writes the place only once the exchange file holds the
         // new ranking; without one, the exchange file tells what happened.
-        status =
-            read_place(rank_path, place)
-                ? TOPTEN_OK
-                : judge_by_exchange_file(exchange_path, request, TOPTEN_ERROR_NOT_ENTERED, place);
+        outcome = read_place(rank_path, place)
+                      ? Outcome{TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0}
+                      : judged(judge_by_exchange_file(exchange_path, request,
+                                                      TOPTEN_ERROR_NOT_ENTERED, place),
+                               exchange_path, program);
         break;
     }
   }
   free(request);
-  return status;
+  return outcome;
 }
-
-// The deadline of a call that starts now.
-int64_t deadline_after(unsigned time_limit_ms) { return monotonic_ms() + int64_t{time_limit_ms}; }
 
 }  // namespace
 
+int64_t deadline_after(unsigned time_limit_ms) { return monotonic_ms() + int64_t{time_limit_ms}; }
+
+Outcome check_entry(const char* program, const char* exchange_path, const char* name) {
+  if (!program || !exchange_path || !name) {
+    return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  }
+  SidePath side;
+  if (exchange_path[0] == '\0' || !side_path(exchange_path, kRankSuffix, &side) ||
+      !side_path(exchange_path, kLockSuffix, &side)) {
+    return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
+  }
+  if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
+}
+
+Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
+                       int32_t score, int64_t deadline_ms, int* place) {
+  Outcome checked = check_entry(program, exchange_path, name);
+  if (checked.status != TOPTEN_OK) return checked;
+  if (!place) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  SidePath rank_path;
+  SidePath lock_path;
+  side_path(exchange_path, kRankSuffix, &rank_path);
+  side_path(exchange_path, kLockSuffix, &lock_path);
+
+  LockHandle lock = kNoLock;
+  if (take_lock(lock_path.text, true, deadline_ms, &lock) == LockOutcome::kBusy) {
+    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  }
+  int won = 0;
+  Outcome outcome =
+      enter_locked(program, exchange_path, rank_path.text, name, score, deadline_ms, &won);
+  release_lock(lock);
+  if (outcome.status == TOPTEN_OK) *place = won;
+  return outcome;
+}
+
+Outcome read_exchange_text(const char* exchange_path, char** text) {
+  *text = nullptr;
+  SidePath lock_path;
+  if (!exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!side_path(exchange_path, kLockSuffix, &lock_path)) {
+    return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
+  }
+  LockHandle lock = kNoLock;
+  if (take_lock(lock_path.text, false, deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS), &lock) ==
+      LockOutcome::kBusy) {
+    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  }
+  bool missing = false;
+  *text = read_whole_file(exchange_path, &missing);
+  Outcome outcome = {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!*text && !missing)
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  release_lock(lock);
+  // A missing file is an empty ranking.
+  if (!*text && missing) {
+    *text = static_cast<char*>(calloc(1, 1));
+    if (!*text) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+  }
+  return outcome;
+}
+
 extern "C" {
 
-const char* topten_status_text(topten_status status) {
+const char* TOPTEN_CALL topten_status_text(topten_status status) {
   switch (status) {
     case TOPTEN_OK:
       return "entered";
@@ -230,73 +339,78 @@ const char* topten_status_text(topten_status status) {
       return "another entry held the ranking for the whole time limit; nothing written";
     case TOPTEN_ENTERED_PLACE_UNKNOWN:
       return "the ranking changed but the place is unknown; do not enter again";
+    case TOPTEN_PENDING:
+      return "the entry is still running";
   }
   return "unknown status";
 }
 
-topten_status topten_enter_timed(const char* program, const char* exchange_path, const char* name,
-                                 int32_t score, unsigned time_limit_ms, int* place) {
-  const int64_t deadline = deadline_after(time_limit_ms);
-  if (!program || !exchange_path || !name || !place) return TOPTEN_ERROR_ARGUMENT;
-  SidePath rank_path;
-  SidePath lock_path;
-  if (exchange_path[0] == '\0' || !side_path(exchange_path, kRankSuffix, &rank_path) ||
-      !side_path(exchange_path, kLockSuffix, &lock_path)) {
-    return TOPTEN_ERROR_ARGUMENT;
-  }
-  if (!name_is_valid(name)) return TOPTEN_ERROR_NAME;
-
-  LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, true, deadline, &lock) == LockOutcome::kBusy) {
-    return TOPTEN_ERROR_BUSY;
-  }
-  int won = 0;
-  topten_status status =
-      enter_locked(program, exchange_path, rank_path.text, name, score, deadline, &won);
-  release_lock(lock);
-  if (status == TOPTEN_OK) *place = won;
-  return status;
+topten_status TOPTEN_CALL topten_enter_timed(const char* program, const char* exchange_path,
+                                             const char* name, int32_t score,
+                                             unsigned time_limit_ms, int* place) {
+  Outcome outcome =
+      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
+  record_outcome(outcome);
+  return outcome.status;
 }
 
-topten_status topten_enter(const char* program, const char* exchange_path, const char* name,
-                           int32_t score, int* place) {
+topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange_path,
+                                       const char* name, int32_t score, int* place) {
   return topten_enter_timed(program, exchange_path, name, score, TOPTEN_DEFAULT_TIME_LIMIT_MS,
                             place);
 }
 
-topten_status topten_read(const char* exchange_path, topten_entry entries[TOPTEN_RANKING_SLOTS]) {
-  if (!exchange_path || !entries) return TOPTEN_ERROR_ARGUMENT;
-  SidePath lock_path;
-  if (!side_path(exchange_path, kLockSuffix, &lock_path)) return TOPTEN_ERROR_ARGUMENT;
-  LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, false, deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS), &lock) ==
-      LockOutcome::kBusy) {
-    return TOPTEN_ERROR_BUSY;
+topten_status TOPTEN_CALL topten_read(const char* exchange_path,
+                                      topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  char* text = nullptr;
+  Outcome outcome = entries ? read_exchange_text(exchange_path, &text)
+                            : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  RankingTable* table = nullptr;
+  if (outcome.status == TOPTEN_OK) {
+    table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
   }
-  bool missing = false;
-  char* text = read_whole_file(exchange_path, &missing);
-  release_lock(lock);
-  if (!text && !missing) return TOPTEN_ERROR_FILE;
-
-  RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-  if (!table) {
-    free(text);
-    return TOPTEN_ERROR_FILE;
-  }
-  char empty[1] = {'\0'};
-  char* ranking = text ? const_cast<char*>(ranking_part(text)) : empty;
-  read_ranking_lines(ranking, table);
-  for (int slot = 0; slot < kRankingSlots; ++slot) {
-    topten_entry* entry = &entries[slot];
-    memset(entry, 0, sizeof *entry);
-    entry->place = slot + 1;
-    memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
-    memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
-    entry->score = score_value(entry->score_text);
+  if (outcome.status == TOPTEN_OK) {
+    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
+    for (int slot = 0; slot < kRankingSlots; ++slot) {
+      topten_entry* entry = &entries[slot];
+      memset(entry, 0, sizeof *entry);
+      entry->place = slot + 1;
+      memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
+      memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
+      entry->score = score_value(entry->score_text);
+    }
   }
   free(table);
   free(text);
-  return TOPTEN_OK;
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score, int* place) {
+  char* text = nullptr;
+  Outcome outcome = place ? read_exchange_text(exchange_path, &text)
+                          : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (outcome.status == TOPTEN_OK) {
+    // The merge itself, on a request with a stand-in name, so the answer
+    // follows every rule the program follows.
+    char* request = make_request("?", score, text);
+    RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (request && table) {
+      *place = merge_submission(request, table);
+    } else {
+      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+    }
+    free(table);
+    free(request);
+  }
+  free(text);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+void TOPTEN_CALL topten_last_failure(topten_failure* failure) {
+  if (failure) copy_last_failure(failure);
 }
 
 }  // extern "C"

@@ -24,10 +24,28 @@
 #ifndef TOPTEN_HOST_H_
 #define TOPTEN_HOST_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* Every function uses the Win32 calling convention (__stdcall) on 32-bit
+ * Windows, as other languages' declarations of a DLL assume, whether the
+ * library is linked statically or used as topten_host.dll. TOPTEN_API marks
+ * what the DLL exports. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define TOPTEN_CALL __stdcall
+#else
+#define TOPTEN_CALL
+#endif
+#if defined(_WIN32) && defined(TOPTEN_BUILDING_DLL)
+#define TOPTEN_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(TOPTEN_USING_DLL)
+#define TOPTEN_API __declspec(dllimport)
+#else
+#define TOPTEN_API
 #endif
 
 /* The word that opens topten's command line; it must match the program's. */
@@ -85,23 +103,27 @@ typedef enum topten_status {
    * file in place, or a writer outside the lock changed it), or it could not
    * be read back. The result may be in the ranking; the place is not known.
    * Do not enter the result again. */
-  TOPTEN_ENTERED_PLACE_UNKNOWN
+  TOPTEN_ENTERED_PLACE_UNKNOWN,
+  /* topten_enter_poll: the entry is still running; poll again. */
+  TOPTEN_PENDING
 } topten_status;
 
 /* A short English description of a status, for logs. */
-const char* topten_status_text(topten_status status);
+TOPTEN_API const char* TOPTEN_CALL topten_status_text(topten_status status);
 
 /* Enters `name` with `score` in the ranking kept in `exchange_path`, by
  * running `program` (the path of topten.exe), and sets *place to the place
  * won: 1 to 10, or 0 when the result did not enter the ranking. *place is
  * set only with TOPTEN_OK. Waits at most TOPTEN_DEFAULT_TIME_LIMIT_MS for
  * the lock and the program together; a program past the limit is ended. */
-topten_status topten_enter(const char* program, const char* exchange_path, const char* name,
-                           int32_t score, int* place);
+TOPTEN_API topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange_path,
+                                                  const char* name, int32_t score, int* place);
 
 /* topten_enter with a time limit in milliseconds of the caller's choosing. */
-topten_status topten_enter_timed(const char* program, const char* exchange_path, const char* name,
-                                 int32_t score, unsigned time_limit_ms, int* place);
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_timed(const char* program,
+                                                        const char* exchange_path, const char* name,
+                                                        int32_t score, unsigned time_limit_ms,
+                                                        int* place);
 
 /* One line of the ranking, as topten_read gives it. */
 typedef struct topten_entry {
@@ -118,7 +140,71 @@ typedef struct topten_entry {
  * exists but cannot be read) or TOPTEN_ERROR_BUSY (a topten_enter held the
  * lock for TOPTEN_DEFAULT_TIME_LIMIT_MS); the entries are filled only with
  * TOPTEN_OK. */
-topten_status topten_read(const char* exchange_path, topten_entry entries[TOPTEN_RANKING_SLOTS]);
+TOPTEN_API topten_status TOPTEN_CALL topten_read(const char* exchange_path,
+                                                 topten_entry entries[TOPTEN_RANKING_SLOTS]);
+
+/* An entry that does not block the game: topten_enter_start begins it (the
+ * same lock, program and statuses as topten_enter_timed) and sets *pending;
+ * call topten_enter_poll once a frame until it returns anything but
+ * TOPTEN_PENDING. That final status and *place mean what topten_enter's
+ * would; the entry is then finished and `pending` released. Every started
+ * entry must be polled to its end. topten_enter_start returns TOPTEN_OK
+ * when the entry is under way, or an error (TOPTEN_ERROR_ARGUMENT,
+ * TOPTEN_ERROR_NAME, TOPTEN_ERROR_FILE when no thread or memory can be had)
+ * with nothing started. */
+typedef struct topten_pending topten_pending;
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_start(const char* program,
+                                                        const char* exchange_path, const char* name,
+                                                        int32_t score, unsigned time_limit_ms,
+                                                        topten_pending** pending);
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place);
+
+/* The place `score` would win in the ranking now (1 to 10, or 0), without
+ * entering it: ask before asking the player for a name. Statuses as for
+ * topten_read. */
+TOPTEN_API topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score,
+                                                      int* place);
+
+/* Turns any name into one topten_enter takes: each "-" becomes the
+ * full-width hyphen of Shift-JIS (0x81 0x7C), CR and LF become spaces, and
+ * the name is cut to TOPTEN_NAME_MAX bytes without splitting a two-byte
+ * character. `out` takes `out_size` bytes (TOPTEN_NAME_MAX + 1 always
+ * suffice). Returns TOPTEN_OK, TOPTEN_ERROR_ARGUMENT (null pointer, or
+ * `out` too small for the result) or TOPTEN_ERROR_NAME (nothing is left of
+ * the name). */
+TOPTEN_API topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out,
+                                                       size_t out_size);
+
+/* The path of `file_name` in the folder of the running program (the game's
+ * executable), e.g. to find topten.exe beside it. Returns TOPTEN_OK, or
+ * TOPTEN_ERROR_ARGUMENT when a pointer is null or the path does not fit in
+ * `out_size` bytes. */
+TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,
+                                                                size_t out_size);
+
+/* Which file or step a failure concerns. */
+typedef enum topten_failure_subject {
+  TOPTEN_SUBJECT_NONE = 0,
+  TOPTEN_SUBJECT_EXCHANGE_FILE,
+  TOPTEN_SUBJECT_RANK_FILE,
+  TOPTEN_SUBJECT_LOCK_FILE,
+  TOPTEN_SUBJECT_PROGRAM
+} topten_failure_subject;
+
+/* The last failure of a call on this thread (a poll that finished counts
+ * as the call): its status, the system's error code (errno, or
+ * GetLastError() on Windows; 0 when no system call failed) and the file or
+ * program concerned, with its path. */
+typedef struct topten_failure {
+  topten_status status;
+  unsigned long system_error;
+  topten_failure_subject subject;
+  char path[4096];
+} topten_failure;
+
+/* Copies the calling thread's last failure into *failure. A call that
+ * succeeds clears it (status TOPTEN_OK). */
+TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,43 @@
+// What the host library's own files share. Internal to the library.
+#ifndef TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_
+#define TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_
+
+#include <stdint.h>
+
+#include "topten_host.h"
+
+// The outcome of a call: its status, and what a failure concerns. `path` is
+// the caller's exchange path (the rank and lock files are named by it) or
+// program.
+struct Outcome {
+  topten_status status;
+  topten_failure_subject subject;
+  const char* path;
+  unsigned long system_error;
+};
+
+// A failure, with the system's error code as the failing call left it.
+Outcome fails(topten_status status, topten_failure_subject subject, const char* path);
+
+// The deadline of a call that starts now.
+int64_t deadline_after(unsigned time_limit_ms);
+
+// The checks made before an entry touches anything: arguments, the path's
+// length with its side files' suffixes, the name.
+Outcome check_entry(const char* program, const char* exchange_path, const char* name);
+
+// A whole entry, lock included, that ends by `deadline_ms` on the monotonic
+// clock. Sets *place only with TOPTEN_OK.
+Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
+                       int32_t score, int64_t deadline_ms, int* place);
+
+// The exchange file's text under the shared lock: a new buffer (release with
+// free()), empty for a missing file.
+Outcome read_exchange_text(const char* exchange_path, char** text);
+
+// The calling thread's last failure, as topten_last_failure gives it.
+void record_outcome(const Outcome& outcome);
+void copy_last_failure(topten_failure* failure);
+void set_last_failure(const topten_failure& failure);
+
+#endif  // TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_

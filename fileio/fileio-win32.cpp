@@ -1,6 +1,7 @@
 // Windows file access through kernel32: a plain read, and a crash-safe
 // replacement (temporary file, flush, MoveFileEx) for writing, with the plain
-// rewrite where the replacement is refused.
+// rewrite where the replacement is refused. The replacement carries the old
+// file's attributes over.
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -70,11 +71,28 @@ bool write_and_close(HANDLE file, const char* text, DWORD length, bool flush) {
   return done;
 }
 
-// The plain rewrite: where the folder's path leaves no room for a temporary
-// file's name within MAX_PATH, or where the replacement is refused.
-int write_in_place(const char* path, const char* text, DWORD length) {
+// What a replaced file keeps of the attributes users and tools set on it.
+// Read-only is not among them: such a file is never replaced. The archive
+// attribute is set on the written file, as any write sets it, so backup
+// tools see the change.
+const DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The attributes a file written over one with `attributes` gets, or 0 to
+// leave the system's default for a new file.
+DWORD attributes_to_keep(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKeptAttributes) == 0) return 0;
+  return (attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+}
+
+// The plain rewrite: where the temporary file's full path does not fit
+// within MAX_PATH, or where the replacement is refused. `attributes` are the
+// existing file's (INVALID_FILE_ATTRIBUTES for none): CREATE_ALWAYS refuses
+// a hidden or system file unless they are given again.
+int write_in_place(const char* path, const char* text, DWORD length, DWORD attributes) {
+  DWORD kept = attributes_to_keep(attributes);
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   return write_and_close(file, text, length, true) ? 1 : 0;
 }
@@ -96,15 +114,29 @@ const DWORD kRetryPauseStep = 25;
 
 int write_text_file(const char* path, const char* text) {
   if (!path || !text) return 0;
-  size_t folder = folder_length(path);
-  if (path[folder] == '\0') return 0;  // no file name
+  if (path[folder_length(path)] == '\0') return 0;  // no file name
   DWORD length = static_cast<DWORD>(strlen(text));
 
+  // A read-only file is refused at once, as a plain write would be refused;
+  // no retry would change that. Otherwise the new file takes on the old
+  // one's attributes.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return 0;
+
+  // The temporary file goes beside the target, named from the target's full
+  // path: a relative path from a deep current folder can be short while the
+  // temporary file's full path would not fit within MAX_PATH.
+  char temporary[MAX_PATH];
+  DWORD full_length = GetFullPathNameA(path, sizeof temporary, temporary, nullptr);
+  if (full_length == 0 || full_length >= sizeof temporary) {
+    return write_in_place(path, text, length, attributes);
+  }
+  size_t folder = folder_length(temporary);
   // "~tt" + 8 hex digits of the process id + 8 of a counter + ".tmp".
   const size_t kNameLength = 3 + 8 + 8 + 4;
-  char temporary[MAX_PATH];
-  if (folder + kNameLength + 1 > sizeof temporary) return write_in_place(path, text, length);
-  memcpy(temporary, path, folder);
+  if (folder + kNameLength + 1 > sizeof temporary) {
+    return write_in_place(path, text, length, attributes);
+  }
 
   static DWORD counter = 0;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -119,7 +151,7 @@ int write_text_file(const char* path, const char* text) {
     if (file != INVALID_HANDLE_VALUE) break;
     DWORD error = GetLastError();
     // A folder that allows no new files may still hold a writable file.
-    if (error == ERROR_ACCESS_DENIED) return write_in_place(path, text, length);
+    if (error == ERROR_ACCESS_DENIED) return write_in_place(path, text, length, attributes);
     if (error != ERROR_FILE_EXISTS) return 0;
   }
   if (file == INVALID_HANDLE_VALUE) return 0;
@@ -130,6 +162,11 @@ int write_text_file(const char* path, const char* text) {
     DeleteFileA(temporary);
     return 0;
   }
+  // ReplaceFileA would keep the attributes too, but it fails for reasons of
+  // its own (relative paths under Wine, a target shared for writing) where
+  // the move and its fallbacks succeed; so the attributes are carried over
+  // by hand. Best effort: the text is what must not be lost.
+  if (DWORD kept = attributes_to_keep(attributes)) SetFileAttributesA(temporary, kept);
   for (int retry = 0;; ++retry) {
     if (MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
     DWORD error = GetLastError();
@@ -141,5 +178,5 @@ int write_text_file(const char* path, const char* text) {
     Sleep(kRetryPauseStep * (retry + 1));
   }
   DeleteFileA(temporary);
-  return write_in_place(path, text, length);
+  return write_in_place(path, text, length, attributes);
 }

@@ -31,12 +31,14 @@ char* read_whole_file(const char* path, bool* missing = nullptr);
 // retries), the file is rewritten in place instead: truncated, written and
 // flushed. Never after the disk refused a byte of the temporary file: then
 // the result is 0, the target keeps its old bytes and no temporary file is
-// left. On Windows, where the folder's path leaves no room for a temporary
-// name within MAX_PATH, the file is rewritten in place too.
+// left. On Windows, where the temporary file's full path would not fit within
+// MAX_PATH, the file is rewritten in place too; a replaced file keeps its
+// hidden, system and not-indexed attributes and is marked for backup.
 //
-// An existing file the caller may not write is left alone (result 0), as a
-// plain open for writing would refuse it, although the folder may allow the
-// rename. Natively, a symbolic link is followed where the kernel would follow
+// An existing file the caller may not write (POSIX permissions; Windows
+// read-only attribute, refused at once, without retries) is left alone
+// (result 0), as a plain open for writing would refuse it, although the
+// folder may allow the rename. Natively, a symbolic link is followed where the kernel would follow
 // it with fs.protected_symlinks=1, up to 40 links: the link stays and its
 // target gets the text. Any other link makes the result 0, nothing written.
 int write_text_file(const char* path, const char* text);

@@ -1,10 +1,12 @@
 // Windows-only behaviour of the file backend: sharing, the size limit, the
-// plain rewrite where no temporary name fits, and double-byte paths.
+// plain rewrite where no temporary name fits, attributes, read-only files and
+// double-byte paths.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,166 @@ TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   EXPECT_EQ(names, std::vector<std::string>{"x"});
+}
+
+const DWORD kShownAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+
+// Hidden and system attributes set by a user or a tool survive the write,
+// on the replacement and on the plain rewrite of a file held open; the
+// written file is marked for backup, as any write marks it.
+TEST(WriteTextFileWin32, AWrittenFileKeepsItsHiddenAndSystemAttributes) {
+  struct Case {
+    const char* what;
+    DWORD attributes;
+    bool held;  // held open for reading and writing: rewritten in place
+  };
+  const Case cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false},
+      {"system", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, false},
+      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+       false},
+      {"hidden, archive cleared by a backup", FILE_ATTRIBUTE_HIDDEN, false},
+      {"archive only", FILE_ATTRIBUTE_ARCHIVE, false},
+      {"hidden and system, rewritten in place",
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    const std::string target = folder / "ranking";
+    write_bytes(target, "the old ranking");
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), c.attributes));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(read_bytes(target), "new");
+    EXPECT_EQ(GetFileAttributesA(target.c_str()) & kShownAttributes,
+              c.attributes | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// The names that appear in `folder` while `action` runs, in order. A marker
+// file made after the action closes the list: the folder's notifications
+// arrive in order, so every name before the marker is the action's.
+std::vector<std::string> names_added_during(const std::string& folder,
+                                            const std::function<void()>& action) {
+  std::vector<std::string> names;
+  HANDLE dir = CreateFileA(
+      folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return {"<no watch>"};
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  alignas(DWORD) char buffer[16384];
+  auto watch = [&] {
+    ResetEvent(overlapped.hEvent);
+    return ReadDirectoryChangesW(dir, buffer, sizeof buffer, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME,
+                                 nullptr, &overlapped, nullptr) != 0;
+  };
+  bool watching = watch();
+  action();
+  const std::string marker = "zz-marker";
+  write_bytes(folder + "\\" + marker, "");
+  bool marked = false;
+  for (int round = 0; watching && !marked && round < 100; ++round) {
+    DWORD got = 0;
+    if (WaitForSingleObject(overlapped.hEvent, 10000) != WAIT_OBJECT_0 ||
+        !GetOverlappedResult(dir, &overlapped, &got, FALSE) || got == 0) {
+      names.push_back("<lost notifications>");
+      break;
+    }
+    for (DWORD at = 0;;) {
+      const FILE_NOTIFY_INFORMATION* info =
+          reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+      char name[MAX_PATH] = {};
+      WideCharToMultiByte(CP_ACP, 0, info->FileName,
+                          static_cast<int>(info->FileNameLength / sizeof(WCHAR)), name,
+                          sizeof name - 1, nullptr, nullptr);
+      if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+        if (name == marker) {
+          marked = true;
+        } else if (!marked) {
+          names.push_back(name);
+        }
+      }
+      if (info->NextEntryOffset == 0) break;
+      at += info->NextEntryOffset;
+    }
+    if (!marked) watching = watch();
+  }
+  CancelIo(dir);
+  CloseHandle(overlapped.hEvent);
+  CloseHandle(dir);
+  DeleteFileA((folder + "\\" + marker).c_str());
+  if (!watching) names.push_back("<no watch>");
+  return names;
+}
+
+// A read-only file is refused before any temporary file is made, so without
+// the retries meant for files held open by others; it keeps its bytes.
+TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
+  ScratchFolder folder;
+  const std::string target = folder / "ranking";
+  write_bytes(target, "the old ranking");
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  int result = -1;
+  std::vector<std::string> added =
+      names_added_during(folder.path(), [&] { result = write_text_file(target.c_str(), "new"); });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(added.empty()) << added.front();
+  EXPECT_EQ(read_bytes(target), "the old ranking");
+  EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  // The watch itself sees a replacement's temporary file.
+  write_bytes(folder / "other", "old");
+  added = names_added_during(
+      folder.path(), [&] { EXPECT_EQ(write_text_file((folder / "other").c_str(), "new"), 1); });
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added.front().substr(0, 3), "~tt");
+}
+
+// The file's identity: a replaced file is a new one, a rewritten one is not.
+unsigned long long file_index(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+  CloseHandle(file);
+  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// A relative path from a current folder so deep that a temporary file's
+// full path would not fit within MAX_PATH, while the file's own does: the
+// file is rewritten in place, never through a temporary file that Windows
+// could not create.
+TEST(WriteTextFileWin32, WritesARelativePathFromADeepCurrentFolder) {
+  ScratchFolder scratch;
+  std::string folder = scratch.path();
+  while (folder.size() < 240) {
+    folder += "\\" + std::string(std::min<size_t>(30, 240 - folder.size()), 'd');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  }
+  write_bytes(folder + "\\ex.txt", "a much longer old ranking");
+  const unsigned long long before = file_index(folder + "\\ex.txt");
+  char previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof previous, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  int result = write_text_file("ex.txt", "new");
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(read_bytes(folder + "\\ex.txt"), "new");
+  EXPECT_EQ(file_index(folder + "\\ex.txt"), before);
 }
 
 TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {

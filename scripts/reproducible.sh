@@ -16,6 +16,9 @@ started=$(date +%s)
 [ $# -gt 0 ] || set -- windows windows-x64
 commit=$(git rev-parse HEAD)
 commit_time=$(git log -1 --format=%ct "$commit")
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "note: uncommitted changes are not part of this check; it builds $commit"
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -52,20 +52,19 @@ if(NOT TOPTEN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR TOPTEN_SOURCE_DATE_EPOCH L
 endif()
 message(STATUS "SOURCE_DATE_EPOCH ${TOPTEN_SOURCE_DATE_EPOCH}, from ${epoch_origin}")
 
-# MinGW's ld writes SOURCE_DATE_EPOCH as the PE time stamp. Every program and
-# DLL is linked through this launcher, so the time does not depend on the
-# environment of whoever runs the build.
-set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TOPTEN_SOURCE_DATE_EPOCH})
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_C_LINKER_LAUNCHER})
-
 # No build folder in any output: sources and generated files are named
 # relative to their tree (this covers __FILE__ and any debug information).
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
 
-# Marks a target as shipped in the release archive: stripped of every symbol
-# and debug section, and listed for release-archive.cmake.
+# Marks a program or DLL as shipped in the release archive: stripped of every
+# symbol and debug section, linked with SOURCE_DATE_EPOCH set (MinGW's ld
+# writes it as the PE time stamp, whatever the environment of whoever runs
+# the build), and listed for release-archive.cmake.
 function(topten_ship_binary target)
   target_link_options(${target} PRIVATE -s)
+  set(launcher ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TOPTEN_SOURCE_DATE_EPOCH})
+  set_target_properties(${target} PROPERTIES C_LINKER_LAUNCHER "${launcher}"
+                                             CXX_LINKER_LAUNCHER "${launcher}")
   set_property(GLOBAL APPEND PROPERTY TOPTEN_SHIPPED_BINARIES ${target})
 endfunction()

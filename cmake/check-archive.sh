@@ -1,23 +1,60 @@
 #!/bin/sh
-# Makes the release archive and checks it: exactly the expected files, and
-# the topten.exe in it is the very program the tests ran.
-#   check-archive.sh BUILD_DIR ARCHIVE_NAME
+# Makes the release archive and checks it: exactly the expected files, in
+# name order, every one dated SOURCE_DATE_EPOCH; SHA256SUMS covering every
+# other file and matching it; the archive's own README; and the topten.exe
+# in it is the very program the tests ran.
+#   check-archive.sh BUILD_DIR ARCHIVE_NAME RELEASE_README EPOCH PYTHON
 set -eu
 build=$1
 name=$2
+readme=$3
+epoch=$4
+python=$5
 cd "$build"
 cmake --build . --target package >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-(cd "$scratch" && cmake -E tar xf "$build/$name.zip")
-listing=$(cd "$scratch" && find . -type f | sort | tr '\n' ' ')
-expected="./$name/LICENSE ./$name/README.md ./$name/host/example.c ./$name/host/topten_host-win32.c \
-./$name/host/topten_host.c ./$name/host/topten_host.h ./$name/host/topten_host_platform.h \
-./$name/topten.exe "
-if [ "$listing" != "$expected" ]; then
-  echo "archive holds: $listing"
-  echo "expected:      $expected"
-  exit 1
+status=0
+
+# Names in stored order, each with its time stamps as seconds (UTC): the
+# two-second DOS one and the exact one of the extended time field.
+entries=$("$python" - "$build/$name.zip" <<'EOF'
+import calendar, struct, sys, zipfile
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    exact = "none"
+    extra = info.extra
+    while len(extra) >= 4:
+        kind, size = struct.unpack("<HH", extra[:4])
+        if kind == 0x5455 and size >= 5 and extra[4] & 1:
+            exact = struct.unpack("<I", extra[5:9])[0]
+        extra = extra[4 + size:]
+    print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
+EOF
+)
+expected="LICENSE README.md SHA256SUMS host/example.c host/topten_host-win32.c host/topten_host.c \
+host/topten_host.h host/topten_host_platform.h topten.exe"
+listing=$(echo "$entries" | sed "s|^$name/||; s| .*||" | tr '\n' ' ')
+if [ "$listing" != "$expected " ]; then
+  echo "archive holds, in this order: $listing"
+  echo "expected:                     $expected "
+  status=1
 fi
-cmp "$scratch/$name/topten.exe" "$build/topten.exe"
-echo "$name.zip: topten.exe (the tested one), the host library, README and LICENSE"
+dated=" $((epoch - epoch % 2)) $epoch"
+if echo "$entries" | grep -qv -- "$dated\$"; then
+  echo "entries not dated SOURCE_DATE_EPOCH $epoch (name, DOS time, exact time):"
+  echo "$entries" | grep -v -- "$dated\$"
+  status=1
+fi
+
+(cd "$scratch" && cmake -E tar xf "$build/$name.zip")
+top=$scratch/$name
+sums=$(sed 's/^[0-9a-f]\{64\}  //' "$top/SHA256SUMS" | tr '\n' ' ')
+others=$(echo "$listing" | sed 's/SHA256SUMS //')
+[ "$sums" = "$others" ] || { echo "SHA256SUMS names: $sums; other files: $others"; status=1; }
+(cd "$top" && sha256sum --check --strict --quiet SHA256SUMS) || { echo "SHA256SUMS does not match"; status=1; }
+
+cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
+cmp "$top/topten.exe" "$build/topten.exe" || status=1
+[ "$status" -eq 0 ] || exit 1
+echo "$name.zip: topten.exe (the tested one), the host library, README, LICENSE and a matching" \
+  "SHA256SUMS, in name order, dated $epoch"

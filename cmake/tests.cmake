@@ -98,12 +98,14 @@ if(WIN32)
   endif()
   add_test(NAME topten_exe_headers
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
-                   $<TARGET_FILE:topten> ${pe_format} ${PROJECT_VERSION})
+                   $<TARGET_FILE:topten> ${pe_format} ${PROJECT_VERSION}
+                   ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
 
   add_test(NAME release_archive
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
-                   topten-${PROJECT_VERSION}-${TOPTEN_ARCHIVE_PLATFORM})
+                   ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}/README-release.md
+                   ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE})
   set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
 endif()
 

@@ -1,7 +1,8 @@
 # topten.exe: a 32-bit GUI-subsystem program that never opens a window,
 # stripped and small, importing only KERNEL32.dll and msvcrt.dll.
 set_target_properties(topten PROPERTIES WIN32_EXECUTABLE ON)
-target_link_options(topten PRIVATE -mwindows -s -Wl,--gc-sections)
+target_link_options(topten PRIVATE -mwindows -Wl,--gc-sections)
+topten_ship_binary(topten)
 # Only function sections: with data sections, MinGW's linker stores the run's
 # zero-filled buffers as initialized data, adding 70 KiB of zeros to the file.
 target_compile_options(topten_run PRIVATE -ffunction-sections)

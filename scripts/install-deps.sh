@@ -11,7 +11,8 @@ for part in "$@"; do
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the
       # test VM runs it from this machine's own files.
-      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 locales"
+      # Python writes the release archive (cmake/make-zip.py).
+      want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 locales python3"
       ;;
     # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;

@@ -2,7 +2,8 @@
 # Installs what is missing, builds every configuration and runs every test:
 # native, native under sanitizers, a bounded fuzzing run, the 32-bit Windows
 # program under 32-bit Wine (inside the test VM where this kernel cannot run
-# 32-bit code), and the 64-bit Windows build under 64-bit Wine.
+# 32-bit code), the 64-bit Windows build under 64-bit Wine, and two builds of
+# the release compared byte for byte.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -86,6 +87,9 @@ run_logged ctest --preset windows-x64
 scripts/compare-builds.sh "$root/build/native/topten" \
   "$root/cmake/wine-run.sh win64 $root/build/windows-x64/wineprefix $root/build/windows-x64/topten.exe" \
   sample/exchange.txt fuzz/corpus/*
+
+step "reproducible release: two builds of this commit, compared byte for byte"
+scripts/reproducible.sh
 
 step "summary"
 awk '{ total += $NF } END { printf "tests: %d passed, 0 failed\n", total }' "$summary"

@@ -31,8 +31,11 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
     print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
 EOF
 )
-expected="LICENSE README.md SHA256SUMS host/example.c host/topten_host-win32.c host/topten_host.c \
-host/topten_host.h host/topten_host_platform.h topten.exe"
+expected="LICENSE README.md SHA256SUMS libtopten_host.dll.a src/fileio/fileio-win32.cpp \
+src/fileio/fileio.h src/host/example.c src/host/host_platform-win32.cpp src/host/host_platform.h \
+src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
+src/host/topten_host_internal.h src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
+src/ranking/ranking.h topten.exe topten_host.def topten_host.dll"
 listing=$(echo "$entries" | sed "s|^$name/||; s| .*||" | tr '\n' ' ')
 if [ "$listing" != "$expected " ]; then
   echo "archive holds, in this order: $listing"
@@ -55,6 +58,7 @@ others=$(echo "$listing" | sed 's/SHA256SUMS //')
 
 cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
 cmp "$top/topten.exe" "$build/topten.exe" || status=1
+cmp "$top/topten_host.dll" "$build/topten_host.dll" || status=1
 [ "$status" -eq 0 ] || exit 1
 echo "$name.zip: topten.exe (the tested one), the host library, README, LICENSE and a matching" \
   "SHA256SUMS, in name order, dated $epoch"

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Checks a built Windows program's headers and resources:
+# Checks a built Windows program's or DLL's headers and resources:
 #   check-pe.sh OBJDUMP PROGRAM FORMAT VERSION EPOCH FOLDER...
-# FORMAT is the expected object format (pei-i386 or pei-x86-64). The program
-# must be a GUI-subsystem program whose only imports are KERNEL32.dll and
+# FORMAT is the expected object format (pei-i386 or pei-x86-64). A program
+# must be a GUI-subsystem program; a DLL (a name ending in .dll) must export
+# exactly the names in $PE_EXPORTS (space-separated, sorted). Either's only
+# imports are KERNEL32.dll and
 # msvcrt.dll, carry a version resource for VERSION, and have no manifest. For
 # a rebuild to match it bit for bit, its time stamp must be EPOCH (the build's
 # SOURCE_DATE_EPOCH) and no FOLDER (the source and build folders) may appear
@@ -17,7 +19,17 @@ shift 5
 headers=$("$objdump" -p "$program") || { echo "cannot read $program"; exit 1; }
 status=0
 echo "$headers" | grep -q "file format $format\$" || { echo "not $format"; status=1; }
-echo "$headers" | grep -Eq '^Subsystem[[:space:]]+00000002' || { echo "not a GUI-subsystem program"; status=1; }
+case "$program" in
+  *.dll)
+    # The export name table: "[ordinal] name" lines after its heading.
+    exports=$(echo "$headers" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+      sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p' | sort | tr '\n' ' ')
+    [ "$exports" = "${PE_EXPORTS:-} " ] || { echo "exports: $exports"; echo "expected: ${PE_EXPORTS:-}"; status=1; }
+    ;;
+  *)
+    echo "$headers" | grep -Eq '^Subsystem[[:space:]]+00000002' || { echo "not a GUI-subsystem program"; status=1; }
+    ;;
+esac
 imports=$(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "imports: $imports"; status=1; }
 # Resource types, from the top level of the resource directory: 16 is a

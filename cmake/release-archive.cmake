@@ -15,10 +15,19 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(archive_entries README.md=${PROJECT_SOURCE_DIR}/README-release.md
     LICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
 set(archive_inputs ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/LICENSE)
-foreach(file topten_host.h topten_host_platform.h topten_host.c topten_host-win32.c example.c)
-  list(APPEND archive_entries host/${file}=${PROJECT_SOURCE_DIR}/host/${file})
-  list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/host/${file})
+# The host library's sources, as a game adds them (README lists them), and
+# its example.
+foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
+             host/topten_host_internal.h host/host_platform.h host/host_platform-win32.cpp
+             fileio/fileio.h fileio/fileio-win32.cpp ranking/ranking.h ranking/fields.cpp
+             ranking/merge.cpp ranking/format.cpp host/example.c)
+  list(APPEND archive_entries src/${file}=${PROJECT_SOURCE_DIR}/${file})
+  list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/${file})
 endforeach()
+# The DLL's import library and .def file, beside the DLL.
+list(APPEND archive_entries libtopten_host.dll.a=$<TARGET_LINKER_FILE:topten_host_dll>
+     topten_host.def=${TOPTEN_HOST_DEF})
+list(APPEND archive_inputs topten_host_dll)
 get_property(shipped GLOBAL PROPERTY TOPTEN_SHIPPED_BINARIES)
 foreach(target ${shipped})
   list(APPEND archive_entries $<TARGET_FILE_NAME:${target}>=$<TARGET_FILE:${target}>)

@@ -101,6 +101,33 @@ if(WIN32)
                    $<TARGET_FILE:topten> ${pe_format} ${PROJECT_VERSION}
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   set_tests_properties(topten_exe_headers PROPERTIES LABELS "no-emulator")
+  add_test(NAME topten_host_dll_headers
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-pe.sh ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:topten_host_dll> ${pe_format} ${PROJECT_VERSION}
+                   ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # Exactly the calls topten_host.h declares, under their undecorated names.
+  set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
+      topten_enter_timed topten_last_failure topten_path_beside_program topten_place_for
+      topten_read topten_status_text)
+  string(JOIN " " host_exports ${host_exports})
+  set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"
+                       ENVIRONMENT "PE_EXPORTS=${host_exports}")
+
+  # The DLL as other languages use it: loaded by name, every export called
+  # through GetProcAddress with the declared convention.
+  topten_test(topten_host_dll_test host/topten_host_dll_test-win32.cpp)
+  target_include_directories(topten_host_dll_test PRIVATE ${PROJECT_SOURCE_DIR}/host)
+  add_dependencies(topten_host_dll_test topten_host_dll topten)
+  # The example linked through the import library.
+  add_executable(host_example_dll host/example.c)
+  target_link_libraries(host_example_dll PRIVATE topten_host_dll)
+  add_test(NAME host_example_dll_setup
+           COMMAND ${CMAKE_COMMAND} -E rm -f example-dll-ranking.txt example-dll-ranking.txt.sys)
+  add_test(NAME host_example_dll
+           COMMAND host_example_dll $<TARGET_FILE_NAME:topten> example-dll-ranking.txt Hanako 78400)
+  set_tests_properties(host_example_dll_setup PROPERTIES FIXTURES_SETUP host_example_dll_ranking)
+  set_tests_properties(host_example_dll PROPERTIES FIXTURES_REQUIRED host_example_dll_ranking
+                       PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
 
   add_test(NAME release_archive
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}

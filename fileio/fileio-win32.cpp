@@ -6,6 +6,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include <atomic>
+
 #include "fileio.h"
 
 const size_t kPathLimit = MAX_PATH;
@@ -138,13 +140,15 @@ int write_text_file(const char* path, const char* text) {
     return write_in_place(path, text, length, attributes);
   }
 
-  static DWORD counter = 0;
+  // Shared by the threads of a game that enters results through the host
+  // library.
+  static std::atomic<DWORD> counter{0};
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     char* name = temporary + folder;
     memcpy(name, "~tt", 3);
     append_hex(name + 3, GetCurrentProcessId());
-    append_hex(name + 11, counter++);
+    append_hex(name + 11, counter.fetch_add(1));
     memcpy(name + 19, ".tmp", 5);
     file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,9 +2,11 @@
 #include "topten_host.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/topten_host_test_support.h"
@@ -230,6 +232,146 @@ TEST(ToptenHost, ReadsWithTheProgramsRules) {
   Read finished = read_ranking(path);
   EXPECT_STREQ(finished.entries[0].name, "95");
   EXPECT_STREQ(finished.entries[1].name, "85");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToptenHostGameLoop, AnEntryThatDoesNotBlockEndsAsTheBlockingOneWould) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, full_ranking());
+  topten_pending* pending = nullptr;
+  ASSERT_EQ(topten_enter_start(topten().c_str(), path.c_str(), "Zed", 75,
+                               TOPTEN_DEFAULT_TIME_LIMIT_MS, &pending),
+            TOPTEN_OK);
+  ASSERT_NE(pending, nullptr);
+  int place = -1;
+  topten_status status;
+  // Polled as a game polls each frame; bounded by far more than the limit.
+  for (int frame = 0; (status = topten_enter_poll(pending, &place)) == TOPTEN_PENDING; ++frame) {
+    ASSERT_LT(frame, 60 * 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(place, 4);
+  EXPECT_EQ(read_bytes(path + ".sys"), "4");
+
+  // Failures found before anything starts come back at once, with nothing
+  // under way; failures of the run come back through the poll.
+  pending = nullptr;
+  EXPECT_EQ(topten_enter_start(topten().c_str(), path.c_str(), "A-B", 5, 1000, &pending),
+            TOPTEN_ERROR_NAME);
+  EXPECT_EQ(pending, nullptr);
+  ASSERT_EQ(topten_enter_start(program_beside_this_one("no-such-program").c_str(), path.c_str(),
+                               "Zed", 5, TOPTEN_DEFAULT_TIME_LIMIT_MS, &pending),
+            TOPTEN_OK);
+  while ((status = topten_enter_poll(pending, &place)) == TOPTEN_PENDING) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(status, TOPTEN_ERROR_NOT_STARTED);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+  EXPECT_NE(failure.system_error, 0u);
+  EXPECT_EQ(std::string(failure.path), program_beside_this_one("no-such-program"));
+}
+
+TEST(ToptenHostGameLoop, TellsThePlaceAScoreWouldWinWithoutEnteringIt) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::pair<int32_t, int> full[] = {{101, 1}, {100, 2}, {75, 4}, {11, 10}, {10, 0}};
+  write_bytes(path, full_ranking());
+  for (const auto& c : full) {
+    int place = -1;
+    ASSERT_EQ(topten_place_for(path.c_str(), c.first, &place), TOPTEN_OK);
+    EXPECT_EQ(place, c.second) << c.first;
+  }
+  EXPECT_EQ(read_bytes(path), full_ranking());
+  // A short ranking has free slots; a missing one is empty.
+  write_bytes(path, ranking_line(1, "A", "100") + ranking_line(2, "B", "90"));
+  int place = -1;
+  ASSERT_EQ(topten_place_for(path.c_str(), -5, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 3);
+  ASSERT_EQ(topten_place_for((folder / "none.txt").c_str(), 0, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  EXPECT_FALSE(file_exists(folder / "none.txt"));
+}
+
+TEST(ToptenHostGameLoop, CleansAnyNameIntoOneTheFormatKeeps) {
+  const std::string fullwidth_hyphen = "\x81\x7C";
+  const std::string kanji = "\x89\xD4";  // 花
+  struct Case {
+    std::string name;
+    topten_status status;
+    std::string clean;
+  };
+  const Case cases[] = {
+      {"Jean-Luc", TOPTEN_OK, "Jean" + fullwidth_hyphen + "Luc"},
+      {"a\r\nb", TOPTEN_OK, "a  b"},
+      {kanji + "-", TOPTEN_OK, kanji + fullwidth_hyphen},
+      // 0x5C and 0x7C as second bytes are part of their character.
+      {"\x95\x5C\x81\x7C", TOPTEN_OK, "\x95\x5C\x81\x7C"},
+      // Cut to the limit without splitting a character.
+      {std::string(TOPTEN_NAME_MAX + 20, 'n'), TOPTEN_OK, std::string(TOPTEN_NAME_MAX, 'n')},
+      {"x" + std::string(TOPTEN_NAME_MAX, '\x89'), TOPTEN_OK,
+       "x" + std::string(TOPTEN_NAME_MAX - 1, '\x89')},
+      {"n" + std::string(200, '-'), TOPTEN_OK,
+       "n" +
+           [&] {
+             std::string hyphens;
+             for (int i = 0; i < (TOPTEN_NAME_MAX - 1) / 2; ++i) hyphens += fullwidth_hyphen;
+             return hyphens;
+           }()},
+      {"", TOPTEN_ERROR_NAME, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    char out[TOPTEN_NAME_MAX + 1];
+    ASSERT_EQ(topten_clean_name(c.name.c_str(), out, sizeof out), c.status);
+    if (c.status != TOPTEN_OK) continue;
+    EXPECT_EQ(std::string(out), c.clean);
+    // Whatever it gives, an entry takes.
+    ScratchFolder folder;
+    int place = -1;
+    EXPECT_EQ(topten_enter(topten().c_str(), (folder / "r.txt").c_str(), out, 1, &place),
+              TOPTEN_OK);
+    EXPECT_EQ(std::string(read_ranking(folder / "r.txt").entries[0].name), c.clean);
+  }
+  char small[4];
+  EXPECT_EQ(topten_clean_name("Hanako", small, sizeof small), TOPTEN_ERROR_ARGUMENT);
+}
+
+TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
+  char path[4096];
+  ASSERT_EQ(topten_path_beside_program("topten", path, sizeof path), TOPTEN_OK);
+  const std::string beside = program_beside_this_one("topten");
+  // The test's own folder; the helper adds the platform's program suffix.
+  EXPECT_EQ(beside.compare(0, strlen(path), path), 0) << path << " vs " << beside;
+  char tiny[4];
+  EXPECT_EQ(topten_path_beside_program("topten", tiny, sizeof tiny), TOPTEN_ERROR_ARGUMENT);
+}
+
+TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {
+  ScratchFolder folder;
+  const std::string path = folder / "no-such-folder/ranking.txt";
+  int place = -1;
+  EXPECT_EQ(topten_enter(topten().c_str(), path.c_str(), "Ann", 5, &place), TOPTEN_ERROR_FILE);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_FILE);
+  EXPECT_NE(failure.subject, TOPTEN_SUBJECT_NONE);
+  EXPECT_NE(failure.system_error, 0u);
+  EXPECT_EQ(std::string(failure.path).compare(0, path.size(), path), 0) << failure.path;
+  // A call that succeeds clears it.
+  ASSERT_EQ(topten_enter(topten().c_str(), (folder / "r.txt").c_str(), "Ann", 5, &place),
+            TOPTEN_OK);
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_OK);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
+  EXPECT_EQ(failure.path[0], '\0');
 }
 
 }  // namespace

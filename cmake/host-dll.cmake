@@ -1,0 +1,34 @@
+# topten_host.dll: the host library for games in any language, from the same
+# sources as the static library. Undecorated export names (with __stdcall on
+# 32-bit), a MinGW import library (libtopten_host.dll.a) and the .def file
+# the linker writes, statically linked so that it needs only KERNEL32.dll
+# and msvcrt.dll, with a version resource.
+add_library(topten_host_dll SHARED ${TOPTEN_HOST_SOURCES} ranking/fields.cpp ranking/merge.cpp
+            ranking/format.cpp fileio/fileio-win32.cpp)
+set_target_properties(topten_host_dll PROPERTIES OUTPUT_NAME topten_host PREFIX ""
+                                                 IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
+target_include_directories(topten_host_dll PUBLIC ${PROJECT_SOURCE_DIR}/host
+                                           PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(topten_host_dll PRIVATE TOPTEN_BUILDING_DLL
+                           TOPTEN_KEYWORD="${TOPTEN_KEYWORD}"
+                           INTERFACE TOPTEN_USING_DLL TOPTEN_KEYWORD="${TOPTEN_KEYWORD}")
+set(TOPTEN_HOST_DEF ${CMAKE_BINARY_DIR}/topten_host.def)
+target_link_options(topten_host_dll PRIVATE -static -Wl,--kill-at
+                    -Wl,--output-def,${TOPTEN_HOST_DEF})
+configure_file(${PROJECT_SOURCE_DIR}/host/topten_host.rc.in ${CMAKE_BINARY_DIR}/topten_host.rc @ONLY)
+target_sources(topten_host_dll PRIVATE ${CMAKE_BINARY_DIR}/topten_host.rc)
+topten_ship_binary(topten_host_dll)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # On 32-bit Windows, C and C++ callers refer to the functions by their
+  # __stdcall names (topten_enter@20), while the DLL exports them without the
+  # suffix. ld's own import library knows only the bare names, so it is made
+  # again with dlltool from the decorated names, each importing its bare one.
+  find_program(TOPTEN_DLLTOOL NAMES ${TOOLCHAIN_PREFIX}-dlltool i686-w64-mingw32-dlltool REQUIRED)
+  set(decorated_def ${CMAKE_BINARY_DIR}/topten_host-decorated.def)
+  add_custom_command(TARGET topten_host_dll POST_BUILD
+    COMMAND sed -E "s/^ +[A-Za-z_]+ = ([A-Za-z_]+@[0-9]+)/    \\1/" ${TOPTEN_HOST_DEF} > ${decorated_def}
+    COMMAND ${TOPTEN_DLLTOOL} --kill-at --deterministic-libraries --input-def ${decorated_def}
+            --dllname topten_host.dll --output-lib $<TARGET_LINKER_FILE:topten_host_dll>
+    VERBATIM)
+endif()

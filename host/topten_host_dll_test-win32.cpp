@@ -1,0 +1,100 @@
+// topten_host.dll as another language's foreign-function interface uses it:
+// loaded by name, each export found by its undecorated name and called
+// through a pointer of the declared type and calling convention.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "testing/process.h"
+#include "testing/scratch.h"
+#include "topten_host.h"
+
+namespace {
+
+typedef const char*(TOPTEN_CALL* StatusText)(topten_status);
+typedef topten_status(TOPTEN_CALL* Enter)(const char*, const char*, const char*, int32_t, int*);
+typedef topten_status(TOPTEN_CALL* EnterTimed)(const char*, const char*, const char*, int32_t,
+                                               unsigned, int*);
+typedef topten_status(TOPTEN_CALL* Read)(const char*, topten_entry*);
+typedef topten_status(TOPTEN_CALL* EnterStart)(const char*, const char*, const char*, int32_t,
+                                               unsigned, topten_pending**);
+typedef topten_status(TOPTEN_CALL* EnterPoll)(topten_pending*, int*);
+typedef topten_status(TOPTEN_CALL* PlaceFor)(const char*, int32_t, int*);
+typedef topten_status(TOPTEN_CALL* CleanName)(const char*, char*, size_t);
+typedef topten_status(TOPTEN_CALL* PathBesideProgram)(const char*, char*, size_t);
+typedef void(TOPTEN_CALL* LastFailure)(topten_failure*);
+
+template <typename Function>
+Function find(HMODULE dll, const char* name) {
+  FARPROC address = GetProcAddress(dll, name);
+  EXPECT_NE(address, nullptr) << name;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
+
+TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
+  // The DLL sits beside this test, as it would beside a game.
+  const std::string topten = program_beside_this_one("topten");
+  const std::string dll_path = topten.substr(0, topten.find_last_of("\\/") + 1) + "topten_host.dll";
+  HMODULE dll = LoadLibraryA(dll_path.c_str());
+  ASSERT_NE(dll, nullptr) << dll_path;
+
+  auto status_text = find<StatusText>(dll, "topten_status_text");
+  auto enter = find<Enter>(dll, "topten_enter");
+  auto enter_timed = find<EnterTimed>(dll, "topten_enter_timed");
+  auto read = find<Read>(dll, "topten_read");
+  auto enter_start = find<EnterStart>(dll, "topten_enter_start");
+  auto enter_poll = find<EnterPoll>(dll, "topten_enter_poll");
+  auto place_for = find<PlaceFor>(dll, "topten_place_for");
+  auto clean_name = find<CleanName>(dll, "topten_clean_name");
+  auto path_beside_program = find<PathBesideProgram>(dll, "topten_path_beside_program");
+  auto last_failure = find<LastFailure>(dll, "topten_last_failure");
+  ASSERT_FALSE(testing::Test::HasFailure());
+
+  EXPECT_STREQ(status_text(TOPTEN_OK), "entered");
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  int place = -1;
+  ASSERT_EQ(enter(topten.c_str(), path.c_str(), "Ann", 50, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  ASSERT_EQ(enter_timed(topten.c_str(), path.c_str(), "Bob", 70, 20000, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+
+  topten_pending* pending = nullptr;
+  ASSERT_EQ(enter_start(topten.c_str(), path.c_str(), "Cy", 60, 20000, &pending), TOPTEN_OK);
+  topten_status status;
+  for (int frame = 0; (status = enter_poll(pending, &place)) == TOPTEN_PENDING; ++frame) {
+    ASSERT_LT(frame, 60 * 60);
+    Sleep(16);
+  }
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(place, 2);
+
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(read(path.c_str(), entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[0].name, "Bob");
+  EXPECT_STREQ(entries[1].name, "Cy");
+  EXPECT_STREQ(entries[2].name, "Ann");
+  EXPECT_EQ(entries[2].score, 50);
+  ASSERT_EQ(place_for(path.c_str(), 55, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 3);
+
+  char name[TOPTEN_NAME_MAX + 1];
+  ASSERT_EQ(clean_name("Jean-Luc", name, sizeof name), TOPTEN_OK);
+  EXPECT_STREQ(name, "Jean\x81\x7CLuc");
+  char beside[MAX_PATH];
+  ASSERT_EQ(path_beside_program("topten.exe", beside, sizeof beside), TOPTEN_OK);
+  EXPECT_EQ(GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES, true) << beside;
+
+  EXPECT_EQ(enter((folder / "none.exe").c_str(), path.c_str(), "Dee", 1, &place),
+            TOPTEN_ERROR_NOT_STARTED);
+  topten_failure failure;
+  last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(std::string(failure.path), folder / "none.exe");
+  FreeLibrary(dll);
+}
+
+}  // namespace

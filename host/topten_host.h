@@ -34,7 +34,7 @@ extern "C" {
 /* Every function uses the Win32 calling convention (__stdcall) on 32-bit
  * Windows, as other languages' declarations of a DLL assume, whether the
  * library is linked statically or used as topten_host.dll. TOPTEN_API marks
- * what the DLL exports. */
+ * what the DLL (natively, the shared library libtopten_host.so) exports. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TOPTEN_CALL __stdcall
 #else
@@ -44,6 +44,8 @@ extern "C" {
 #define TOPTEN_API __declspec(dllexport)
 #elif defined(_WIN32) && defined(TOPTEN_USING_DLL)
 #define TOPTEN_API __declspec(dllimport)
+#elif defined(TOPTEN_BUILDING_DLL) && defined(__GNUC__)
+#define TOPTEN_API __attribute__((visibility("default")))
 #else
 #define TOPTEN_API
 #endif

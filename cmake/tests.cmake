@@ -134,6 +134,11 @@ if(WIN32)
                    ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}/README-release.md
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE})
   set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
+  add_test(NAME release_archive_builds_a_game
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive-builds.sh ${CMAKE_BINARY_DIR}
+                   ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER})
+  set_tests_properties(release_archive_builds_a_game PROPERTIES LABELS "no-emulator"
+                       DEPENDS release_archive)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
@@ -161,3 +166,12 @@ add_test(NAME host_library_file_list
                  ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${TOPTEN_PLATFORM}
                  ${CMAKE_BINARY_DIR}/host-file-list)
 set_tests_properties(host_library_file_list PROPERTIES LABELS "no-emulator")
+
+if(NOT CMAKE_CROSSCOMPILING)
+  # The archive README's declarations for C#, Delphi and Visual Basic match
+  # the header, call for call.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME host_declarations_match_the_header
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-declarations.py
+                   ${PROJECT_SOURCE_DIR}/host/topten_host.h ${PROJECT_SOURCE_DIR}/README-release.md)
+endif()

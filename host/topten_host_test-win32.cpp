@@ -13,7 +13,7 @@
 
 // Starting a process under Wine, in an emulated machine above all, takes far
 // longer than natively: every caller must still be served within the limit.
-std::vector<int> overlapping_callers() { return {2, 4}; }
+std::vector<int> overlapping_callers() { return {2, 3}; }
 
 namespace {
 

@@ -116,24 +116,25 @@ def test_refuses_names_that_the_format_cannot_keep_and_writes_nothing(lib, tmp_p
 
 
 @pytest.mark.parametrize(
-    "name,score,error",
+    "change,error",
     [
-        ("Ann", 5, TypeError),  # text needs an explicit encoding
-        (b"Ann\0Lee", 5, ValueError),  # C would see only "Ann"
-        (b"Ann", 2**31, ValueError),  # would wrap around in an int32_t
-        (b"Ann", INT32_MIN - 1, ValueError),
+        ({"name": "Ann"}, TypeError),  # text needs an explicit encoding
+        ({"name": b"Ann\0Lee"}, ValueError),  # C would see only "Ann"
+        ({"score": 2**31}, ValueError),  # would wrap around in an int32_t
+        ({"score": INT32_MIN - 1}, ValueError),
+        ({"time_limit_ms": 2**32}, ValueError),  # would wrap around in an unsigned
+        ({"time_limit_ms": -1}, ValueError),
+        ({"exchange_path": b"r.txt\0.txt"}, ValueError),
     ],
 )
-def test_refuses_what_c_would_silently_change_and_writes_nothing(lib, tmp_path, name, score,
-                                                                 error):
-    with pytest.raises(error):
-        lib.enter(PROGRAM, tmp_path / "r.txt", name, score)
-    with pytest.raises(error):
-        lib.start(PROGRAM, tmp_path / "r.txt", name, score)
-    with pytest.raises(ValueError):
-        lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5, time_limit_ms=2**32)
-    with pytest.raises(ValueError):
-        lib.enter(PROGRAM, os.fsencode(tmp_path / "r.txt") + b"\0.txt", b"Ann", 5)
+def test_refuses_what_c_would_silently_change_and_writes_nothing(lib, tmp_path, monkeypatch,
+                                                                 change, error):
+    monkeypatch.chdir(tmp_path)  # where a relative path would be written
+    args = {"exchange_path": tmp_path / "r.txt", "name": b"Ann", "score": 5, "time_limit_ms": None}
+    args.update(change)
+    for call in (lib.enter, lib.start):
+        with pytest.raises(error):
+            call(PROGRAM, **args)
     assert os.listdir(tmp_path) == []
 
 

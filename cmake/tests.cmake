@@ -151,6 +151,11 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
   endforeach()
 endif()
 
+if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ)
+  # An interpreter loading the library could not run the sanitizers' runtime.
+  include(cmake/python-tests.cmake)
+endif()
+
 if(NOT CMAKE_CROSSCOMPILING)
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure

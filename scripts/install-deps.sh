@@ -7,7 +7,10 @@ want=""
 [ $# -gt 0 ] || set -- native
 for part in "$@"; do
   case "$part" in
-    native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
+    native)
+      # pytest runs the Python binding's tests (bindings/python).
+      want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev python3 python3-pytest"
+      ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the
       # test VM runs it from this machine's own files.

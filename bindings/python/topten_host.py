@@ -1,0 +1,393 @@
+"""Python binding of the topten host library (ctypes only, Python 3.9+).
+
+Enters a game's results in its ranking of the ten best by starting the topten
+program, and reads the ranking back, through the shared host library
+(``libtopten_host.so``, or ``topten_host.dll`` on Windows).
+
+Names and score texts are bytes (Shift-JIS, code page 932), passed through
+unchanged; ``name_from_str`` and ``name_to_str`` convert for a program that
+works in ``str``. Paths are ``str``, ``bytes`` or path-like objects. A call
+that fails raises ``ToptenError`` with the status and the failure's detail.
+
+    lib = topten_host.Library()
+    name = lib.clean_name(topten_host.name_from_str("花子"))
+    place = lib.enter("./topten", "ranking.txt", name, 78400)
+    for entry in lib.read("ranking.txt"):
+        print(entry.place, topten_host.name_to_str(entry.name), entry.score)
+"""
+
+import ctypes
+import enum
+import os
+import sys
+from dataclasses import dataclass
+from typing import List, Optional, Union
+
+__all__ = [
+    "DEFAULT_TIME_LIMIT_MS", "NAME_MAX", "RANKING_SLOTS", "Entry", "Failure", "Library",
+    "PendingEntry", "Status", "Subject", "ToptenError", "clean_name", "default_library", "enter",
+    "last_failure", "name_from_str", "name_to_str", "path_beside_program", "place_for", "read",
+    "start"
+]
+
+# The header's sizes.
+RANKING_SLOTS = 10
+NAME_MAX = 235
+NAME_SIZE = 256
+SCORE_TEXT_SIZE = 32
+DEFAULT_TIME_LIMIT_MS = 10000
+FAILURE_PATH_SIZE = 4096
+
+_INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
+_UINT_MAX = 2**32 - 1
+
+_WINDOWS = sys.platform == "win32"
+
+PathArg = Union[str, bytes, "os.PathLike"]
+
+
+class Status(enum.IntEnum):
+    """The outcome of a call (``topten_status``)."""
+
+    OK = 0
+    ERROR_ARGUMENT = 1
+    ERROR_NAME = 2
+    ERROR_FILE = 3
+    ERROR_NOT_STARTED = 4
+    ERROR_TIME_LIMIT = 5
+    ERROR_NOT_ENTERED = 6
+    ERROR_BUSY = 7
+    ENTERED_PLACE_UNKNOWN = 8
+    PENDING = 9
+
+
+class Subject(enum.IntEnum):
+    """Which file or step a failure concerns (``topten_failure_subject``)."""
+
+    NONE = 0
+    EXCHANGE_FILE = 1
+    RANK_FILE = 2
+    LOCK_FILE = 3
+    PROGRAM = 4
+
+
+class _Entry(ctypes.Structure):
+    _fields_ = [
+        ("place", ctypes.c_int),
+        ("name", ctypes.c_char * NAME_SIZE),
+        ("score_text", ctypes.c_char * SCORE_TEXT_SIZE),
+        ("score", ctypes.c_int32),
+    ]
+
+
+class _Failure(ctypes.Structure):
+    _fields_ = [
+        ("status", ctypes.c_int),
+        ("system_error", ctypes.c_ulong),
+        ("subject", ctypes.c_int),
+        ("path", ctypes.c_char * FAILURE_PATH_SIZE),
+    ]
+
+
+def _enum(kind, value: int):
+    """A member of `kind`, or the bare number should a newer library return another."""
+    try:
+        return kind(value)
+    except ValueError:
+        return value
+
+
+@dataclass(frozen=True)
+class Entry:
+    """One line of the ranking; an empty slot has an empty name."""
+
+    place: int
+    name: bytes
+    score_text: bytes
+    score: int
+
+
+@dataclass(frozen=True)
+class Failure:
+    """The detail of the calling thread's last failure."""
+
+    status: Status
+    system_error: int
+    subject: Subject
+    path: bytes
+
+
+class ToptenError(Exception):
+    """A call that did not succeed: its status, the status text and the detail."""
+
+    def __init__(self, status, status_text: str, failure: Optional[Failure] = None):
+        self.status = status
+        self.status_text = status_text
+        self.failure = failure
+        self.system_error = failure.system_error if failure else 0
+        self.subject = failure.subject if failure else Subject.NONE
+        self.path = failure.path if failure else b""
+        message = status_text
+        if self.subject != Subject.NONE:
+            subject = getattr(self.subject, "name", str(self.subject))
+            message += ": %s %r" % (subject.lower().replace("_", " "), self.path)
+        if self.system_error:
+            message += " (%s)" % _system_error_text(self.system_error)
+        super().__init__(message)
+
+
+def _system_error_text(code: int) -> str:
+    if _WINDOWS:
+        return "error %d: %s" % (code, ctypes.FormatError(code))
+    return "errno %d: %s" % (code, os.strerror(code))
+
+
+def name_from_str(text: str) -> bytes:
+    """A name as Shift-JIS bytes; characters code page 932 lacks become '?'."""
+    return text.encode("cp932", errors="replace")
+
+
+def name_to_str(raw: bytes) -> str:
+    """Shift-JIS bytes from the ranking as text; undecodable bytes become U+FFFD."""
+    return bytes(raw).decode("cp932", errors="replace")
+
+
+def _path(path: PathArg) -> bytes:
+    """A path as the library takes it: the ANSI code page on Windows."""
+    path = os.fspath(path)
+    if isinstance(path, str):
+        path = path.encode("mbcs") if _WINDOWS else os.fsencode(path)
+    if b"\0" in path:
+        raise ValueError("embedded null byte in path")
+    return path
+
+
+def _name(name: bytes) -> bytes:
+    if isinstance(name, str):
+        raise TypeError("names are bytes (Shift-JIS): convert with name_from_str()")
+    name = bytes(name)
+    if b"\0" in name:
+        # C would see only the part before it: a different name.
+        raise ValueError("embedded null byte in name")
+    return name
+
+
+def _score(score: int) -> int:
+    score = int(score)
+    if not _INT32_MIN <= score <= _INT32_MAX:
+        raise ValueError("score %d is outside the signed 32-bit range" % score)
+    return score
+
+
+def _time_limit(time_limit_ms: Optional[int]) -> int:
+    if time_limit_ms is None:
+        return DEFAULT_TIME_LIMIT_MS
+    time_limit_ms = int(time_limit_ms)
+    if not 0 <= time_limit_ms <= _UINT_MAX:
+        raise ValueError("time limit %d ms is out of range" % time_limit_ms)
+    return time_limit_ms
+
+
+def _library_file_name() -> str:
+    return "topten_host.dll" if _WINDOWS else "libtopten_host.so"
+
+
+def _load(path: str):
+    # 32-bit Windows exports use __stdcall; everything else the C convention.
+    if _WINDOWS and ctypes.sizeof(ctypes.c_void_p) == 4:
+        return ctypes.WinDLL(path)
+    return ctypes.CDLL(path)
+
+
+def _declare(lib) -> None:
+    c_char_p, c_int, c_int32, c_uint = ctypes.c_char_p, ctypes.c_int, ctypes.c_int32, ctypes.c_uint
+    int_p = ctypes.POINTER(c_int)
+    out_p = ctypes.POINTER(ctypes.c_char)
+    signatures = {
+        "topten_status_text": (c_char_p, [c_int]),
+        "topten_enter": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, int_p]),
+        "topten_enter_timed": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
+        "topten_read": (c_int, [c_char_p, ctypes.POINTER(_Entry)]),
+        "topten_enter_start": (c_int, [
+            c_char_p, c_char_p, c_char_p, c_int32, c_uint,
+            ctypes.POINTER(ctypes.c_void_p)
+        ]),
+        "topten_enter_poll": (c_int, [ctypes.c_void_p, int_p]),
+        "topten_place_for": (c_int, [c_char_p, c_int32, int_p]),
+        "topten_clean_name": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
+        "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
+        "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
+    }
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
+class Library:
+    """The host library, loaded from `path`, else from $TOPTEN_HOST_LIBRARY,
+    else from the file beside this module."""
+
+    def __init__(self, path: Optional[PathArg] = None):
+        if path is None:
+            path = os.environ.get("TOPTEN_HOST_LIBRARY") or os.path.join(
+                os.path.dirname(os.path.abspath(__file__)), _library_file_name())
+        self.path = os.fspath(path)
+        self._lib = _load(self.path)
+        _declare(self._lib)
+
+    def status_text(self, status: int) -> str:
+        """The library's short English description of a status."""
+        text = self._lib.topten_status_text(int(status))
+        return text.decode("ascii", errors="replace") if text else ""
+
+    def last_failure(self) -> Failure:
+        """The calling thread's last failure (status OK after a call that succeeded)."""
+        raw = _Failure()
+        self._lib.topten_last_failure(ctypes.byref(raw))
+        return Failure(_enum(Status, raw.status), raw.system_error, _enum(Subject, raw.subject),
+                       raw.path)
+
+    def _check(self, status: int) -> None:
+        # The failure is per thread: read here, on the failing call's thread.
+        if status != Status.OK:
+            raise ToptenError(_enum(Status, status), self.status_text(status), self.last_failure())
+
+    def enter(self, program: PathArg, exchange_path: PathArg, name: bytes, score: int,
+              time_limit_ms: Optional[int] = None) -> int:
+        """Enters `name` with `score` by running `program`; returns the place won
+        (1 to 10, or 0 when not ranked). Waits at most `time_limit_ms`
+        (default 10 s) for the lock and the program together."""
+        args = (_path(program), _path(exchange_path), _name(name), _score(score))
+        place = ctypes.c_int(0)
+        if time_limit_ms is None:
+            status = self._lib.topten_enter(*args, ctypes.byref(place))
+        else:
+            status = self._lib.topten_enter_timed(*args, _time_limit(time_limit_ms),
+                                                  ctypes.byref(place))
+        self._check(status)
+        return place.value
+
+    def start(self, program: PathArg, exchange_path: PathArg, name: bytes, score: int,
+              time_limit_ms: Optional[int] = None) -> "PendingEntry":
+        """Begins an entry that does not block; poll the result until it ends."""
+        handle = ctypes.c_void_p()
+        status = self._lib.topten_enter_start(_path(program), _path(exchange_path), _name(name),
+                                              _score(score), _time_limit(time_limit_ms),
+                                              ctypes.byref(handle))
+        self._check(status)
+        return PendingEntry(self, handle)
+
+    def read(self, exchange_path: PathArg) -> List[Entry]:
+        """The ranking's ten entries, places 1 to 10, read with the program's rules."""
+        entries = (_Entry * RANKING_SLOTS)()
+        self._check(self._lib.topten_read(_path(exchange_path), entries))
+        return [Entry(e.place, e.name, e.score_text, e.score) for e in entries]
+
+    def place_for(self, exchange_path: PathArg, score: int) -> int:
+        """The place `score` would win now (1 to 10, or 0), without entering it."""
+        place = ctypes.c_int(0)
+        self._check(
+            self._lib.topten_place_for(_path(exchange_path), _score(score), ctypes.byref(place)))
+        return place.value
+
+    def clean_name(self, name: bytes) -> bytes:
+        """`name` made fit for entry: '-' to the full-width hyphen, CR and LF to
+        spaces, cut to NAME_MAX bytes without splitting a character."""
+        out = ctypes.create_string_buffer(NAME_MAX + 1)
+        self._check(self._lib.topten_clean_name(_name(name), out, len(out)))
+        return out.value
+
+    def path_beside_program(self, file_name: PathArg) -> Union[str, bytes]:
+        """The path of `file_name` in the running program's folder (for Python,
+        the interpreter's); ``str`` for a ``str`` argument, else ``bytes``."""
+        file_name = os.fspath(file_name)
+        raw = _path(file_name)
+        out = ctypes.create_string_buffer(FAILURE_PATH_SIZE + len(raw) + 1)
+        self._check(self._lib.topten_path_beside_program(raw, out, len(out)))
+        if isinstance(file_name, str):
+            return out.value.decode("mbcs") if _WINDOWS else os.fsdecode(out.value)
+        return out.value
+
+
+class PendingEntry:
+    """An entry under way. Poll it until it ends: every started entry must be
+    polled to its end, or its handle is never released."""
+
+    def __init__(self, library: Library, handle: ctypes.c_void_p):
+        self._library = library
+        self._handle = handle
+        self._place: Optional[int] = None
+        self._error: Optional[ToptenError] = None
+
+    @property
+    def done(self) -> bool:
+        """True once a poll has returned the entry's end."""
+        return self._handle is None
+
+    def poll(self) -> Optional[int]:
+        """None while the entry runs; then the place won, or raises ToptenError.
+        Polling again after the end repeats the same answer."""
+        if self._handle is not None:
+            place = ctypes.c_int(0)
+            status = self._library._lib.topten_enter_poll(self._handle, ctypes.byref(place))
+            if status == Status.PENDING:
+                return None
+            # The library has released the handle: it must never be passed again.
+            self._handle = None
+            try:
+                self._library._check(status)
+                self._place = place.value
+            except ToptenError as error:
+                self._error = error
+        if self._error is not None:
+            raise self._error
+        return self._place
+
+
+_default: Optional[Library] = None
+
+
+def default_library() -> Library:
+    """The library loaded on first use, as Library() finds it."""
+    global _default
+    if _default is None:
+        _default = Library()
+    return _default
+
+
+def enter(program: PathArg, exchange_path: PathArg, name: bytes, score: int,
+          time_limit_ms: Optional[int] = None) -> int:
+    """Library.enter on the default library."""
+    return default_library().enter(program, exchange_path, name, score, time_limit_ms)
+
+
+def start(program: PathArg, exchange_path: PathArg, name: bytes, score: int,
+          time_limit_ms: Optional[int] = None) -> PendingEntry:
+    """Library.start on the default library."""
+    return default_library().start(program, exchange_path, name, score, time_limit_ms)
+
+
+def read(exchange_path: PathArg) -> List[Entry]:
+    """Library.read on the default library."""
+    return default_library().read(exchange_path)
+
+
+def place_for(exchange_path: PathArg, score: int) -> int:
+    """Library.place_for on the default library."""
+    return default_library().place_for(exchange_path, score)
+
+
+def clean_name(name: bytes) -> bytes:
+    """Library.clean_name on the default library."""
+    return default_library().clean_name(name)
+
+
+def path_beside_program(file_name: PathArg) -> Union[str, bytes]:
+    """Library.path_beside_program on the default library."""
+    return default_library().path_beside_program(file_name)
+
+
+def last_failure() -> Failure:
+    """Library.last_failure on the default library."""
+    return default_library().last_failure()

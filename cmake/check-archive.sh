@@ -31,7 +31,8 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
     print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
 EOF
 )
-expected="LICENSE README.md SHA256SUMS libtopten_host.dll.a src/fileio/fileio-win32.cpp \
+expected="LICENSE README.md SHA256SUMS libtopten_host.dll.a python/topten_host.py \
+src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/example.c src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \

@@ -24,6 +24,9 @@ foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
   list(APPEND archive_entries src/${file}=${PROJECT_SOURCE_DIR}/${file})
   list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/${file})
 endforeach()
+# The Python binding, which loads the DLL from beside itself or a given path.
+list(APPEND archive_entries python/topten_host.py=${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py)
+list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py)
 # The DLL's import library and .def file, beside the DLL.
 list(APPEND archive_entries libtopten_host.dll.a=$<TARGET_LINKER_FILE:topten_host_dll>
      topten_host.def=${TOPTEN_HOST_DEF})

@@ -62,11 +62,14 @@ extern "C" {
 /* What topten_read keeps of a name and a score text read from the file. */
 #define TOPTEN_NAME_SIZE 256
 #define TOPTEN_SCORE_TEXT_SIZE 32
+/* What topten_last_failure keeps of a path. */
+#define TOPTEN_FAILURE_PATH_SIZE 4096
 /* How long topten_enter waits for the lock and the program together, and
  * topten_read for the lock, in milliseconds. */
 #define TOPTEN_DEFAULT_TIME_LIMIT_MS 10000u
 
 /* Every outcome of a call, with exactly what it promises about the files.
+ * The values are fixed: other languages' declarations rely on them.
  * "Unchanged" means the ranking the next topten_read or topten_enter sees is
  * the one before the call: a request this call wrote above it and that was
  * not carried out is dropped by them. */
@@ -77,37 +80,37 @@ typedef enum topten_status {
   TOPTEN_OK = 0,
   /* A null pointer, or a path too long (the exchange path with ".lock"
    * must fit the platform's longest path). Nothing was written. */
-  TOPTEN_ERROR_ARGUMENT,
+  TOPTEN_ERROR_ARGUMENT = 1,
   /* The name is empty, longer than TOPTEN_NAME_MAX bytes, or holds CR, LF or
    * "-". A name is cut at its first hyphen when the ranking is read back, so
    * a hyphen would turn the rest of the name into its score. Nothing was
    * written. */
-  TOPTEN_ERROR_NAME,
+  TOPTEN_ERROR_NAME = 2,
   /* The exchange file could not be read or written, or an old rank file
    * could not be emptied, before the program was started. The ranking is
    * unchanged. */
-  TOPTEN_ERROR_FILE,
+  TOPTEN_ERROR_FILE = 3,
   /* The program could not be started (not found, not executable). The
    * ranking is unchanged. */
-  TOPTEN_ERROR_NOT_STARTED,
+  TOPTEN_ERROR_NOT_STARTED = 4,
   /* The program did not finish within the time limit and was ended before
    * it changed the exchange file. The ranking is unchanged. */
-  TOPTEN_ERROR_TIME_LIMIT,
+  TOPTEN_ERROR_TIME_LIMIT = 5,
   /* The program ended without changing the exchange file (a keyword that
    * does not match, a file it could not write). The ranking is unchanged. */
-  TOPTEN_ERROR_NOT_ENTERED,
+  TOPTEN_ERROR_NOT_ENTERED = 6,
   /* Another call held the lock for the whole time limit. Nothing was
    * written; the ranking is unchanged. */
-  TOPTEN_ERROR_BUSY,
+  TOPTEN_ERROR_BUSY = 7,
   /* The program ended, or was ended at the time limit, after it had changed
    * the exchange file, but the file holds neither this call's request nor
    * the ranking the program makes of it (it was ended while rewriting the
    * file in place, or a writer outside the lock changed it), or it could not
    * be read back. The result may be in the ranking; the place is not known.
    * Do not enter the result again. */
-  TOPTEN_ENTERED_PLACE_UNKNOWN,
+  TOPTEN_ENTERED_PLACE_UNKNOWN = 8,
   /* topten_enter_poll: the entry is still running; poll again. */
-  TOPTEN_PENDING
+  TOPTEN_PENDING = 9
 } topten_status;
 
 /* A short English description of a status, for logs. */
@@ -149,7 +152,8 @@ TOPTEN_API topten_status TOPTEN_CALL topten_read(const char* exchange_path,
  * same lock, program and statuses as topten_enter_timed) and sets *pending;
  * call topten_enter_poll once a frame until it returns anything but
  * TOPTEN_PENDING. That final status and *place mean what topten_enter's
- * would; the entry is then finished and `pending` released. Every started
+ * would; the entry is then finished and `pending` released: never pass it
+ * again. Every started
  * entry must be polled to its end. topten_enter_start returns TOPTEN_OK
  * when the entry is under way, or an error (TOPTEN_ERROR_ARGUMENT,
  * TOPTEN_ERROR_NAME, TOPTEN_ERROR_FILE when no thread or memory can be had)
@@ -187,10 +191,10 @@ TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program(const char* file
 /* Which file or step a failure concerns. */
 typedef enum topten_failure_subject {
   TOPTEN_SUBJECT_NONE = 0,
-  TOPTEN_SUBJECT_EXCHANGE_FILE,
-  TOPTEN_SUBJECT_RANK_FILE,
-  TOPTEN_SUBJECT_LOCK_FILE,
-  TOPTEN_SUBJECT_PROGRAM
+  TOPTEN_SUBJECT_EXCHANGE_FILE = 1,
+  TOPTEN_SUBJECT_RANK_FILE = 2,
+  TOPTEN_SUBJECT_LOCK_FILE = 3,
+  TOPTEN_SUBJECT_PROGRAM = 4
 } topten_failure_subject;
 
 /* The last failure of a call on this thread (a poll that finished counts
@@ -201,7 +205,7 @@ typedef struct topten_failure {
   topten_status status;
   unsigned long system_error;
   topten_failure_subject subject;
-  char path[4096];
+  char path[TOPTEN_FAILURE_PATH_SIZE];
 } topten_failure;
 
 /* Copies the calling thread's last failure into *failure. A call that

@@ -7,7 +7,7 @@ want=""
 [ $# -gt 0 ] || set -- native
 for part in "$@"; do
   case "$part" in
-    native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev" ;;
+    native) want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev python3-pytest python3-hypothesis" ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the
       # test VM runs it from this machine's own files.

@@ -218,6 +218,12 @@ old_ranks = st.one_of(st.none(), st.none(), st.sampled_from([b"7", b"", b"old ra
 
 @hsettings(max_examples=examples(1500))
 @given(exchange_texts(), old_ranks)
+# A leading LF belongs to the score line.
+@example(b"a\r\n\n-1\r\n1" + MARK + b"-0\r\n", None)
+# Placed ninth in a full ranking: the old ninth line becomes the tenth.
+@example(b"a\r\n+\r\n" + b"".join(b"%d" % p + MARK + b"-0\r\n" for p in range(1, 9)) + b"9" + MARK + b"--1\r\n10" + MARK + b"-0\r\n", None)
+# Nine lines and a damaged one: the tenth slot is free.
+@example(b"a\r\n-1\r\n" + b"".join(b"%d" % p + MARK + b"-0\r\n" for p in range(1, 10)) + b"10" + MARK + b"0\r\n", b"3")
 def test_whole_run_matches_the_model(exchange, old_rank):
     outcome = model.run_files(exchange)
     event("run ends" if outcome is None else "place %s" % outcome[1].decode())

@@ -112,10 +112,11 @@ if(NOT CMAKE_CROSSCOMPILING)
   # Whole runs of topten checked byte for byte against the reference model
   # (testing/model/), on inputs Hypothesis builds by structure; the model's
   # own hand-worked cases first. Debian's Python, which has Hypothesis.
-  foreach(suite model command_line exchange)
+  foreach(suite self_check command_line exchange)
+    string(REPLACE "self_check" "model" file ${suite})
     add_test(NAME model_${suite}
              COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
-                     ${PROJECT_SOURCE_DIR}/testing/model/test_${suite}.py)
+                     ${PROJECT_SOURCE_DIR}/testing/model/test_${file}.py)
     set_tests_properties(model_${suite} PROPERTIES
       ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1"
       TIMEOUT 600)

@@ -88,6 +88,22 @@ def test_placed_ninth_in_full_ranking_keeps_old_ninth_as_tenth():
     assert new_exchange.endswith(line(9, b"Ann", b"25") + line(10, b"P8", b"20"))
 
 
+def test_line_without_separator_is_passed_over():
+    # The separator is searched from the end of the last line read, across
+    # a line that has none.
+    exchange = b"Ann\r\n5\r\njunk-1\r\n" + line(1, b"B", b"9")
+    assert model.run_files(exchange)[1] == b"2"
+
+
+@pytest.mark.parametrize(
+    "after_cr, place",
+    [(b"\n", b"3"), (b"X", b"3"), (b"", b"2")],  # the byte after a CR is not looked at
+)
+def test_next_line_starts_two_bytes_past_the_cr(after_cr, place):
+    exchange = b"Ann\r\n5\r\n" + line(1, b"A", b"9")[:-1] + after_cr + model.SEPARATOR + b"B-7\r\n"
+    assert model.run_files(exchange)[1] == place
+
+
 @pytest.mark.parametrize(
     "text, value",
     [

@@ -33,7 +33,7 @@ COMPARISONS = [
 ]
 NUMBER = re.compile(r"(?<![\w.'\\])\d+(?![\w.])")
 # A line that is one whole statement, or a guard that leaves early.
-STATEMENT = re.compile(r"^\s*(?!return\b|case\b|default\b|else\b)[^{}#/]*;\s*$")
+STATEMENT = re.compile(r"^(?!\s*(return|case|default|else)\b)\s*[^{}#/]*;\s*$")
 GUARD = re.compile(r"^\s*if \(.*\) (return|break|continue)\b.*;\s*$")
 CALL_CONDITION = re.compile(r"\bif \((!?)(\w+\(.*\))\) ")
 

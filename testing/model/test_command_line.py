@@ -47,7 +47,17 @@ def long_path(length, leaf):
 # Names of the exchange file: spaces inside and at the end, quotes, tabs,
 # a backslash and Shift-JIS bytes.
 leaf_names = st.sampled_from(
-    [b"ex.txt", b"my game.txt", b"ex.txt ", b"ex.txt  ", b" ex.txt", b'"ex.txt"', b"ex\ttxt", b"\x83\x89\x83\x93\x83\x4c\x83\x93\x83\x4f\x95\x5c", b"a\\b"]
+    [
+        b"ex.txt",
+        b"my game.txt",
+        b"ex.txt ",
+        b"ex.txt  ",
+        b" ex.txt",
+        b'"ex.txt"',
+        b"ex\ttxt",
+        b"\x83\x89\x83\x93\x83\x4c\x83\x93\x83\x4f\x95\x5c",  # ends in 0x5C, no backslash
+        b"a\\b",
+    ]
 )
 # Path lengths: short, or around the longest usable path (4091 bytes: with
 # ".sys" and the NUL it fills PATH_MAX).

@@ -79,7 +79,13 @@ def filled(pieces, lengths):
 # beside a score text of 0 to 31 bytes).
 name_lengths = st.one_of(st.integers(0, 8), st.integers(212, 260))
 short_names = st.lists(plain_piece, min_size=0, max_size=6).map(b"".join)
-line_names = st.one_of(short_names, short_names, filled(plain_piece, name_lengths))
+line_names = st.one_of(
+    short_names,
+    short_names,
+    short_names,
+    filled(plain_piece, name_lengths),
+    st.lists(st.one_of(plain_piece, odd_piece), max_size=6).map(b"".join),
+)
 header_names = st.one_of(
     short_names.filter(len),
     short_names.filter(len),
@@ -216,14 +222,18 @@ def exchange_texts(draw):
 old_ranks = st.one_of(st.none(), st.none(), st.sampled_from([b"7", b"", b"old rank\r\n"]))
 
 
+# Ranking lines with empty names and score 0, for the explicit examples.
+ZEROS = [b"%d" % p + MARK + b"-0\r\n" for p in range(1, 11)]
+
+
 @hsettings(max_examples=examples(1500))
 @given(exchange_texts(), old_ranks)
 # A leading LF belongs to the score line.
 @example(b"a\r\n\n-1\r\n1" + MARK + b"-0\r\n", None)
 # Placed ninth in a full ranking: the old ninth line becomes the tenth.
-@example(b"a\r\n+\r\n" + b"".join(b"%d" % p + MARK + b"-0\r\n" for p in range(1, 9)) + b"9" + MARK + b"--1\r\n10" + MARK + b"-0\r\n", None)
+@example(b"a\r\n+\r\n" + b"".join(ZEROS[:8]) + b"9" + MARK + b"--1\r\n10" + MARK + b"-0\r\n", None)
 # Nine lines and a damaged one: the tenth slot is free.
-@example(b"a\r\n-1\r\n" + b"".join(b"%d" % p + MARK + b"-0\r\n" for p in range(1, 10)) + b"10" + MARK + b"0\r\n", b"3")
+@example(b"a\r\n-1\r\n" + b"".join(ZEROS[:9]) + b"10" + MARK + b"0\r\n", b"3")
 def test_whole_run_matches_the_model(exchange, old_rank):
     outcome = model.run_files(exchange)
     event("run ends" if outcome is None else "place %s" % outcome[1].decode())

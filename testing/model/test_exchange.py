@@ -70,7 +70,9 @@ def filled(pieces, lengths):
     filler = st.builds(
         repeat_to,
         lengths,
-        st.sampled_from([b"a", b"\x82\xa0", b"a\x82\xa0", b"\x81\x40"]),
+        # Second bytes in the lead range too (82 9F is a hiragana, 83 81 a
+        # katakana): only a walk from the field's start pairs them rightly.
+        st.sampled_from([b"a", b"\x82\xa0", b"a\x82\xa0", b"\x81\x40", b"\x82\x9f", b"a\x83\x81", b"\xfc\xfc"]),
     )
     return st.builds(followed_by, filler, st.lists(pieces, max_size=4))
 
@@ -232,6 +234,8 @@ ZEROS = [b"%d" % p + MARK + b"-0\r\n" for p in range(1, 11)]
 @example(b"a\r\n\n-1\r\n1" + MARK + b"-0\r\n", None)
 # Placed ninth in a full ranking: the old ninth line becomes the tenth.
 @example(b"a\r\n+\r\n" + b"".join(ZEROS[:8]) + b"9" + MARK + b"--1\r\n10" + MARK + b"-0\r\n", None)
+# A name of 256 bytes of characters whose second byte is in the lead range.
+@example(b"a\r\n5\r\n1" + MARK + b"\x82\x9f" * 128 + b"-9\r\n", None)
 # Nine lines and a damaged one: the tenth slot is free.
 @example(b"a\r\n-1\r\n" + b"".join(ZEROS[:9]) + b"10" + MARK + b"0\r\n", b"3")
 def test_whole_run_matches_the_model(exchange, old_rank):

@@ -157,6 +157,19 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
+  # Whole runs of topten checked byte for byte against the reference model
+  # (testing/model/), on inputs Hypothesis builds by structure; the model's
+  # own hand-worked cases first. Debian's Python, which has Hypothesis.
+  foreach(suite self_check command_line exchange)
+    string(REPLACE "self_check" "model" file ${suite})
+    add_test(NAME model_${suite}
+             COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                     ${PROJECT_SOURCE_DIR}/testing/model/test_${file}.py)
+    set_tests_properties(model_${suite} PROPERTIES
+      ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1"
+      TIMEOUT 600)
+  endforeach()
+
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check

@@ -8,8 +8,9 @@ want=""
 for part in "$@"; do
   case "$part" in
     native)
-      # pytest runs the Python binding's tests (bindings/python).
-      want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev python3 python3-pytest"
+      # pytest and Hypothesis run the Python binding's tests and the
+      # model-based tests (bindings/python, testing/model).
+      want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-hypothesis"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the

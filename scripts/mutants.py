@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""Single-point mutants of the program's sources, each built and tested in a
+scratch copy of the tree; prints the survivors. Run through scripts/mutants.sh.
+
+A mutant is one small change on one line: a comparison flipped, an integer
+constant moved by one, && and || swapped, a statement dropped, or a call's
+result ignored in a condition. A mutant that does not build is not counted.
+The source tree itself is never changed: everything happens in the copy.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FOLDERS = ["app", "fileio", "ranking", "host"]
+
+COMPARISONS = [
+    (r"(?<![<>=!-])<(?![<=])", "<="),
+    (r"(?<![<>])<=", "<"),
+    (r"(?<![<>=-])>(?![>=])", ">="),
+    (r"(?<![<>])>=", ">"),
+    (r"==", "!="),
+    (r"!=", "=="),
+    (r"&&", "||"),
+    (r"\|\|", "&&"),
+]
+NUMBER = re.compile(r"(?<![\w.'\\])\d+(?![\w.])")
+# A line that is one whole statement, or a guard that leaves early.
+STATEMENT = re.compile(r"^(?!\s*(return|case|default|else)\b)\s*[^{}#/]*;\s*$")
+GUARD = re.compile(r"^\s*if \(.*\) (return|break|continue)\b.*;\s*$")
+CALL_CONDITION = re.compile(r"\bif \((!?)(\w+\(.*\))\) ")
+
+
+def code_part(line):
+    """The line without a trailing // comment, and whether it is code at all."""
+    stripped = line.strip()
+    if not stripped or stripped.startswith(("//", "#", "*", "/*")) or "static_assert" in line:
+        return None
+    return line.split("//", 1)[0]
+
+
+def line_mutants(line):
+    """(description, new line) for every mutation of one source line."""
+    code = code_part(line)
+    if code is None:
+        return []
+    rest = line[len(code) :]
+    found = []
+    for pattern, replacement in COMPARISONS:
+        for m in re.finditer(pattern, code):
+            if '"' in code[: m.start()] and code[: m.start()].count('"') % 2:
+                continue  # inside a string
+            new = code[: m.start()] + replacement + code[m.end() :]
+            found.append(("col %d: %s -> %s" % (m.start() + 1, m.group(0), replacement), new + rest))
+    for m in NUMBER.finditer(code):
+        if code[: m.start()].count('"') % 2 or code[: m.start()].count("'") % 2:
+            continue
+        value = int(m.group(0))
+        for moved in (value - 1, value + 1):
+            if moved >= 0:
+                new = code[: m.start()] + str(moved) + code[m.end() :]
+                found.append(("col %d: %d -> %d" % (m.start() + 1, value, moved), new + rest))
+    if GUARD.match(code):
+        found.append(("guard dropped", "\n"))
+    elif STATEMENT.match(code) and not re.search(r"^\s*(const|constexpr|char|int|size_t|bool|static)\b", code):
+        found.append(("statement dropped", "\n"))
+    m = CALL_CONDITION.search(code)
+    if m:
+        kept = "false" if m.group(1) else "true"
+        new = code[: m.start()] + "if (((void)%s, %s)) " % (m.group(2), kept) + code[m.end() :]
+        found.append(("result of %s ignored" % m.group(2).split("(")[0], new + rest))
+    return found
+
+
+def sources(only):
+    chosen = []
+    for folder in FOLDERS:
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            path = os.path.join(folder, name)
+            if not name.endswith((".cpp", ".c")) or "_test" in name:
+                continue
+            if only and not any(pattern in path for pattern in only):
+                continue
+            chosen.append(path)
+    return chosen
+
+
+def all_mutants(files):
+    mutants = []
+    for path in files:
+        with open(os.path.join(ROOT, path)) as f:
+            lines = f.readlines()
+        for number, line in enumerate(lines, 1):
+            for description, new in line_mutants(line):
+                mutants.append((path, number, description, new))
+    return mutants
+
+
+def run(command, cwd, limit):
+    try:
+        done = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+        return done.returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--files", nargs="*", default=[], help="only sources whose path contains one of these")
+    parser.add_argument("--sample", type=int, default=0, help="test N mutants chosen at random (seeded)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--tests", default="", help="ctest -R regular expression (default: every test)")
+    parser.add_argument("--presets", default="native,sanitize", help="build folders to test in, in order")
+    parser.add_argument("--timeout", type=int, default=900, help="seconds per mutant and preset")
+    parser.add_argument("--list", action="store_true", help="only list the mutants")
+    options = parser.parse_args()
+
+    mutants = all_mutants(sources(options.files))
+    if options.sample and options.sample < len(mutants):
+        mutants = sorted(random.Random(options.seed).sample(mutants, options.sample), key=lambda m: m[:2])
+    if options.list:
+        for path, number, description, _ in mutants:
+            print("%s:%d: %s" % (path, number, description))
+        print("%d mutants" % len(mutants))
+        return 0
+
+    work = tempfile.mkdtemp(prefix="topten-mutants-")
+    copy = os.path.join(work, "src")
+    files = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, capture_output=True, check=True).stdout
+    for name in files.decode().split("\0"):
+        if name and os.path.isfile(os.path.join(ROOT, name)):
+            os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, name), os.path.join(copy, name))
+    presets = options.presets.split(",")
+    print("scratch copy: %s" % copy, flush=True)
+    for preset in presets:
+        if not run(["cmake", "--preset", preset], copy, 600) or not run(
+            ["cmake", "--build", "--preset", preset, "-j2"], copy, 3600
+        ):
+            print("the unchanged copy does not build with preset %s" % preset)
+            return 2
+        test = ["ctest", "--preset", preset, "--stop-on-failure", "--timeout", "300"]
+        if options.tests:
+            test += ["-R", options.tests]
+        if not run(test, copy, options.timeout):
+            print("the unchanged copy fails its tests with preset %s" % preset)
+            return 2
+
+    caught, survivors, broken = 0, [], 0
+    for index, (path, number, description, new) in enumerate(mutants, 1):
+        target = os.path.join(copy, path)
+        with open(target) as f:
+            original = f.readlines()
+        mutated = list(original)
+        mutated[number - 1] = new
+        with open(target, "w") as f:
+            f.writelines(mutated)
+        started = time.time()
+        verdict = "survived"
+        try:
+            for preset in presets:
+                if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
+                    verdict = "does not build"
+                    break
+                test = ["ctest", "--preset", preset, "--stop-on-failure", "--timeout", "300"]
+                if options.tests:
+                    test += ["-R", options.tests]
+                if not run(test, copy, options.timeout):
+                    verdict = "caught (%s)" % preset
+                    break
+        finally:
+            with open(target, "w") as f:
+                f.writelines(original)
+        if verdict == "does not build":
+            broken += 1
+        elif verdict == "survived":
+            survivors.append((path, number, description, new.strip()))
+        else:
+            caught += 1
+        print(
+            "[%d/%d] %s:%d: %s: %s (%.0f s)" % (index, len(mutants), path, number, description, verdict, time.time() - started),
+            flush=True,
+        )
+    # Leave the copy's builds matching its unchanged sources.
+    for preset in presets:
+        run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900)
+
+    print("\n%d mutants: %d caught, %d survived, %d did not build" % (len(mutants), caught, len(survivors), broken))
+    for path, number, description, new in survivors:
+        print("SURVIVOR %s:%d: %s: %s" % (path, number, description, new))
+    shutil.rmtree(work, ignore_errors=True)
+    return 1 if survivors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "testing/process.h"
+#include "testing/process-win32.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 
@@ -28,16 +28,6 @@ HANDLE hold(const std::string& path, DWORD share) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The file's identity: a replaced file is a new one, a rewritten one is not.
-unsigned long long file_index(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  EXPECT_TRUE(GetFileInformationByHandle(file, &info));
-  CloseHandle(file);
-  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
 
 void expect_quiet_success(const ProcessOutcome& outcome) {
   ASSERT_TRUE(outcome.started);

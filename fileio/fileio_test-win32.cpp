@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fileio/fileio.h"
+#include "testing/process-win32.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -200,16 +201,6 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   EXPECT_EQ(added.front().substr(0, 3), "~tt");
 }
 
-// The file's identity: a replaced file is a new one, a rewritten one is not.
-unsigned long long file_index(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  EXPECT_TRUE(GetFileInformationByHandle(file, &info));
-  CloseHandle(file);
-  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
 
 // A relative path from a current folder so deep that a temporary file's
 // full path would not fit within MAX_PATH, while the file's own does: the

@@ -1,5 +1,6 @@
 #include "testing/process-win32.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 std::string program_beside_this_one(const std::string& name) {
@@ -67,4 +68,14 @@ ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& argumen
     tail += argument;
   }
   return run_topten(tail, folder);
+}
+
+unsigned long long file_index(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+  CloseHandle(file);
+  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }

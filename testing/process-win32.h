@@ -1,5 +1,6 @@
-// Windows-only way to start topten: with a whole command line of the
-// caller's making, program name included, to test how the tail is found.
+// Windows-only test helpers: starting topten with a whole command line of
+// the caller's making, program name included, to test how the tail is found;
+// and a file's identity.
 #ifndef TOPTEN_TESTING_PROCESS_WIN32_H_
 #define TOPTEN_TESTING_PROCESS_WIN32_H_
 
@@ -10,5 +11,8 @@
 // Starts topten, which sits beside the test program, with `command_line`
 // given verbatim to CreateProcessA, in the working folder `folder`.
 ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder);
+
+// The file's identity: a replaced file is a new one, a rewritten one is not.
+unsigned long long file_index(const std::string& path);
 
 #endif  // TOPTEN_TESTING_PROCESS_WIN32_H_

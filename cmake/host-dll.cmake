@@ -24,11 +24,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # __stdcall names (topten_enter@20), while the DLL exports them without the
   # suffix. ld's own import library knows only the bare names, so it is made
   # again with dlltool from the decorated names, each importing its bare one.
+  # dlltool names symbols and members after the output and temporary files:
+  # both are given as plain names, so no build folder or process id shows.
   find_program(TOPTEN_DLLTOOL NAMES ${TOOLCHAIN_PREFIX}-dlltool i686-w64-mingw32-dlltool REQUIRED)
-  set(decorated_def ${CMAKE_BINARY_DIR}/topten_host-decorated.def)
+  set(decorated_def $<TARGET_LINKER_FILE_DIR:topten_host_dll>/topten_host-decorated.def)
   add_custom_command(TARGET topten_host_dll POST_BUILD
     COMMAND sed -E "s/^ +[A-Za-z_]+ = ([A-Za-z_]+@[0-9]+)/    \\1/" ${TOPTEN_HOST_DEF} > ${decorated_def}
-    COMMAND ${TOPTEN_DLLTOOL} --kill-at --deterministic-libraries --input-def ${decorated_def}
-            --dllname topten_host.dll --output-lib $<TARGET_LINKER_FILE:topten_host_dll>
+    COMMAND ${TOPTEN_DLLTOOL} --kill-at --deterministic-libraries --temp-prefix topten_host
+            --input-def topten_host-decorated.def --dllname topten_host.dll
+            --output-lib $<TARGET_LINKER_FILE_NAME:topten_host_dll>
+    WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:topten_host_dll>
     VERBATIM)
 endif()

@@ -19,6 +19,7 @@ import collections
 import errno
 import fcntl
 import os
+import subprocess
 import sys
 import time
 
@@ -270,18 +271,28 @@ class HostMachine(RuleBasedStateMachine):
     # -- entries -------------------------------------------------------------
 
     def enter(self, program, path, name, score, time_limit_ms, blocking):
-        """Runs one entry; returns (status, place, failure)."""
+        """Runs one entry, blocking or polled to its end; returns (status,
+        place, failure)."""
         try:
             if blocking:
                 place = self.lib.enter(program, path, name, score, time_limit_ms)
             else:
-                pending = self.lib.start(program, path, name, score, time_limit_ms)
+                try:
+                    pending = self.lib.start(program, path, name, score, time_limit_ms)
+                except ToptenError as error:
+                    # Only what is known before anything starts.
+                    assert error.status in (Status.ERROR_ARGUMENT, Status.ERROR_NAME), error
+                    raise
                 deadline = time.monotonic() + WAIT_S
-                place = pending.poll()
-                while place is None:
-                    assert time.monotonic() < deadline, "the entry never ended"
-                    time.sleep(0.002)
+                try:
                     place = pending.poll()
+                    while place is None:
+                        assert time.monotonic() < deadline, "the entry never ended"
+                        time.sleep(0.002)
+                        place = pending.poll()
+                except ToptenError as error:
+                    assert error.status not in (Status.ERROR_ARGUMENT, Status.ERROR_NAME), error
+                    raise
                 assert pending.done
             SEEN[Status.OK] += 1
             return Status.OK, place, self.lib.last_failure()
@@ -296,7 +307,7 @@ class HostMachine(RuleBasedStateMachine):
                                             TIME_LIMITS.get(kind), blocking)
         event("%s: %s" % (kind, getattr(status, "name", status)))
         if not is_valid_name(name):
-            # Refused before anything is written (by start itself, not a poll).
+            # Refused before anything is written.
             assert status == Status.ERROR_NAME
             return
         before = self.ranking()
@@ -383,6 +394,7 @@ class HostMachine(RuleBasedStateMachine):
 
     @rule(blocking=st.booleans(), name=short_names, score=scores)
     def exchange_path_is_a_folder(self, blocking, name, score):
+        """The entry cannot read the old ranking and changes nothing."""
         self.write(b"", None)
         os.mkdir(self.path)
         try:
@@ -396,6 +408,18 @@ class HostMachine(RuleBasedStateMachine):
         # The rank file may have been emptied before the exchange file was read.
         if self.file(b".sys") == b"":
             self.rank = b""
+
+    @rule(blocking=st.booleans(), name=short_names, score=scores, tie=ties)
+    def rank_path_is_a_folder(self, blocking, name, score, tie):
+        """The program cannot write the place: the exchange file tells the
+        entry that the result is in, and where."""
+        self.write(b".sys", None)
+        os.mkdir(self.path + b".sys")
+        try:
+            self.check_entry(REAL, name, score, tie, blocking)
+        finally:
+            os.rmdir(self.path + b".sys")
+        self.rank = None
 
     # -- files the game may leave ---------------------------------------------
 
@@ -424,7 +448,6 @@ TestHostMachine.settings = hsettings(max_examples=examples(50), stateful_step_co
 def test_the_machine_reached_every_status_of_an_entry():
     if not SEEN:
         pytest.skip("the machine did not run")
-    print(dict(SEEN))
     assert set(SEEN) == set(Status) - {Status.PENDING}, dict(SEEN)
 
 
@@ -439,3 +462,26 @@ def test_a_folder_at_the_exchange_path_cannot_be_read(tmp_path, call):
     with pytest.raises(ToptenError) as caught:
         lib.read(path) if call == "read" else lib.place_for(path, 5)
     assert caught.value.status == Status.ERROR_FILE
+
+
+
+def test_a_stale_place_that_cannot_be_emptied_stops_the_entry():
+    # An unprivileged caller, and a stale place it may not overwrite: were
+    # the request written, the old place would be read as this run's.
+    with scratch_folder() as folder:
+        os.chmod(folder, 0o777)
+        rank = os.path.join(folder, "ex.txt.sys")
+        with open(rank, "wb") as f:
+            f.write(b"3")
+        path = os.fsencode(os.path.join(folder, "ex.txt"))
+        code = ("import sys; sys.path.insert(0, %r); import topten_host as t\n"
+                "try:\n    t.Library(%r).enter(%r, %r, b'Ann', 5)\n"
+                "except t.ToptenError as e:\n    print(int(e.status), int(e.subject), e.path)\n") % (
+                    os.path.join(_HERE, "..", "..", "bindings", "python"), LIBRARY, PROGRAM, path)
+        done = subprocess.run([sys.executable, "-c", code], user=65534, capture_output=True, timeout=WAIT_S)
+        assert done.stderr == b""
+        with open(rank, "rb") as f:
+            assert f.read() == b"3"
+        assert sorted(os.listdir(folder)) == ["ex.txt.lock", "ex.txt.sys"]
+        assert done.stdout.decode().split(" ", 2) == [
+            str(int(Status.ERROR_FILE)), str(int(Subject.RANK_FILE)), repr(path + b".sys") + "\n"]

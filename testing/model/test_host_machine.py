@@ -3,11 +3,12 @@
 Hypothesis makes a sequence of calls on one exchange file in a scratch folder:
 entries with the real topten, with each stand-in that misbehaves and with no
 program at all, blocking or polled; reads; the place a score would win; names
-made fit; paths too long; the lock held by another launcher; and the files a
-game may leave behind (a request that was never carried out, no exchange
-file). The machine keeps the files it expects with the reference model, and
-after every step both files, the folder's other files and the ten entries
-read back must be exactly those.
+made fit; paths at and past the longest; the lock held by another launcher; a
+folder where a file should be; and the files a game may leave behind (a
+ranking of an earlier version, a request that was never carried out, a stale
+place, no exchange file). The machine keeps the files it expects with the
+reference model, and after every step the status, the place, both files, the
+folder's other files and the ten entries read back must be exactly those.
 
 Environment: TOPTEN_HOST_LIBRARY (the shared library), TOPTEN_BINARY (the
 native topten), TOPTEN_STAND_INS (the folder of the stand-ins); each defaults
@@ -101,8 +102,9 @@ def cleaned(raw):
 # default) and what becomes of the files. The stand-ins that sleep cost their
 # limit and are drawn rarely.
 
-REAL, ENTERS_SLEEPS, ENTERS_NO_PLACE, GARBLES_SLEEPS = "real", "enters_sleeps", "enters_no_place", "garbles_sleeps"
-SLEEPS, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE = "sleeps", "does_nothing", "odd_place", "missing", "folder"
+REAL, MISSING, NOT_EXECUTABLE = "real", "missing", "folder"
+SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS = "sleeps", "enters_sleeps", "garbles_sleeps"
+ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE = "enters_no_place", "does_nothing", "odd_place"
 STAND_INS_DRAWN = [ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE] * 4 + [
     SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS]
 TIME_LIMITS = {SLEEPS: 300, ENTERS_SLEEPS: 1500, GARBLES_SLEEPS: 1500}
@@ -195,6 +197,10 @@ scores = st.one_of(
 ties = st.one_of(st.none(), st.none(), st.integers(0, 9))
 
 
+def by_score(line):
+    return line[1]
+
+
 def score_of(score, tie, ranking):
     return score if tie is None else ranking[tie][3]
 
@@ -250,12 +256,22 @@ class HostMachine(RuleBasedStateMachine):
     def ranking(self):
         return shown(self.exchange)
 
+    # A name with a space, and one whose last character's second byte is 5C,
+    # the byte of a backslash.
     @initialize(name=st.sampled_from([b"ex.txt", b"my ranking.txt",
-                                      b"\x83\x89\x83\x93\x83L\x83\x93\x83O\x95\\.txt"]))
-    def choose_file_name(self, name):
-        # A name with a space, and one whose last character's second byte
-        # is 5C, the byte of a backslash.
+                                      b"\x83\x89\x83\x93\x83L\x83\x93\x83O\x95\\.txt"]),
+                lines=st.none() | st.lists(st.tuples(short_names, scores, st.sampled_from([b"", b"0", b"+"])),
+                                           min_size=1, max_size=10))
+    def start_from(self, name, lines):
+        """No file yet, or a ranking an earlier version of the game kept,
+        scores kept as written ("0100", "+5")."""
         self.name = name
+        if lines is None:
+            return
+        lines = sorted(lines, key=by_score, reverse=True)
+        self.exchange = model.format_ranking(
+            [(name, head + b"%d" % score if score >= 0 else b"%d" % score) for name, score, head in lines])
+        self.write(b"", self.exchange)
 
     @invariant()
     def files_and_ranking_are_as_expected(self):

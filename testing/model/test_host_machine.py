@@ -17,6 +17,7 @@ call sequences for a long run.
 """
 
 import collections
+import ctypes
 import errno
 import fcntl
 import os
@@ -120,6 +121,19 @@ def program_path(kind, folder):
     return os.path.join(STAND_INS, "stand_in_" + kind)
 
 
+def programs_running_on(path):
+    """The processes, zombies aside, whose command line holds `path`."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if path in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
 def outcome(kind, req):
     """(status, place, exchange bytes, rank file bytes) after an entry that
     wrote `req`."""
@@ -180,7 +194,7 @@ bad_names = st.one_of(
     st.builds(spoiled, short_names,
               st.sampled_from([b"\r", b"\n", b"\r\n", b"-", b"\x81-"]), st.sampled_from([b"", b"b"])),
 )
-names = st.one_of(short_names, short_names, long_names, bad_names)
+names = st.one_of(short_names, short_names, short_names, long_names, bad_names)
 # Any name a player might type, for cleaning.
 raw_names = st.lists(st.one_of(name_piece, st.sampled_from([b"-", b"\r", b"\n", b"\x81-", b"\x81\r"])),
                      max_size=8).map(b"".join) | st.builds(fill, st.integers(NAME_MAX - 3, 300),
@@ -220,6 +234,7 @@ class HostMachine(RuleBasedStateMachine):
         self.name = b"ex.txt"
         self.exchange = None  # the bytes the exchange file must hold; None: no file
         self.rank = None  # the same for the rank file
+        self.locked_once = False  # whether the lock file has been made
 
     def teardown(self):
         self.scratch.cleanup()
@@ -280,7 +295,9 @@ class HostMachine(RuleBasedStateMachine):
         assert present <= allowed, "stray files: %r" % (present - allowed)
         assert self.file() == self.exchange
         assert self.file(b".sys") == self.rank
-        assert self.file(b".lock") in (None, b"")
+        lock = self.file(b".lock")
+        assert lock == b"" or (lock is None and not self.locked_once), "the lock file stays, empty"
+        self.locked_once = lock is not None
         read = [(e.place, e.name, e.score_text, e.score) for e in self.lib.read(self.path)]
         assert read == self.ranking()
 
@@ -322,6 +339,8 @@ class HostMachine(RuleBasedStateMachine):
         status, place, failure = self.enter(program, self.path_form(longest), name, score,
                                             TIME_LIMITS.get(kind), blocking)
         event("%s: %s" % (kind, getattr(status, "name", status)))
+        if kind in TIME_LIMITS:
+            assert not programs_running_on(self.path), "a program past the limit is ended"
         if not is_valid_name(name):
             # Refused before anything is written.
             assert status == Status.ERROR_NAME
@@ -354,7 +373,7 @@ class HostMachine(RuleBasedStateMachine):
         assert name == cleaned(raw)
         # The exact size fits; a byte less does not.
         for size, expected in [(len(name) + 1, Status.OK), (len(name), Status.ERROR_ARGUMENT)]:
-            out = topten_host.ctypes.create_string_buffer(size)
+            out = ctypes.create_string_buffer(size)
             assert self.lib._lib.topten_clean_name(raw, out, size) == expected
         # Whatever it made, an entry takes.
         status, place, _ = self.enter(PROGRAM, self.path, name, score, None, True)
@@ -368,6 +387,7 @@ class HostMachine(RuleBasedStateMachine):
     def read(self, longest):
         read = [(e.place, e.name, e.score_text, e.score) for e in self.lib.read(self.path_form(longest))]
         assert read == self.ranking()
+        assert self.lib.last_failure().status == Status.OK
 
     @rule(score=scores, tie=ties, longest=st.booleans())
     def ask_place(self, score, tie, longest):
@@ -396,10 +416,16 @@ class HostMachine(RuleBasedStateMachine):
     def lock_held_by_another_launcher(self, mode, blocking, name, score):
         fd = os.open(self.path + b".lock", os.O_RDWR | os.O_CREAT, 0o644)
         try:
-            fcntl.flock(fd, mode)
-            status, _, failure = self.enter(PROGRAM, self.path, name, score, 30, blocking)
+            # Free at once: no earlier call still holds it.
+            fcntl.flock(fd, mode | fcntl.LOCK_NB)
+            status, _, failure = self.enter(PROGRAM, self.path, name, score, 10, blocking)
             assert status == Status.ERROR_BUSY
             assert failure.status == Status.ERROR_BUSY
+            # The place is set only when the result is in.
+            place = ctypes.c_int(-7)
+            status = self.lib._lib.topten_enter_timed(os.fsencode(PROGRAM), self.path, name, score, 10,
+                                                      ctypes.byref(place))
+            assert (status, place.value) == (Status.ERROR_BUSY, -7)
             if mode == fcntl.LOCK_SH:
                 # Readers share the lock.
                 read = [(e.place, e.name, e.score_text, e.score) for e in self.lib.read(self.path)]

@@ -49,6 +49,8 @@ NAME_MAX = topten_host.NAME_MAX
 PATH_MAX = 4096  # natively, with the NUL
 LONGEST_PATH = PATH_MAX - 1 - len(".lock")
 FULL_WIDTH_HYPHEN = b"\x81\x7c"
+# Where a symbolic link at the exchange path points, in the same folder.
+LINK_TARGET = b"kept ranking.txt"
 # What the garbling stand-in writes over the exchange file.
 GARBLED = b"1\x88\xca\x81\x40half a ranking"
 # Bounds the test's own wait for a polled entry, far beyond any limit used.
@@ -106,7 +108,7 @@ def cleaned(raw):
 REAL, MISSING, NOT_EXECUTABLE = "real", "missing", "folder"
 SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS = "sleeps", "enters_sleeps", "garbles_sleeps"
 ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE = "enters_no_place", "does_nothing", "odd_place"
-STAND_INS_DRAWN = [ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE] * 4 + [
+STAND_INS_DRAWN = [ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE] * 6 + [
     SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS]
 TIME_LIMITS = {SLEEPS: 300, ENTERS_SLEEPS: 1500, GARBLES_SLEEPS: 1500}
 
@@ -235,6 +237,7 @@ class HostMachine(RuleBasedStateMachine):
         self.exchange = None  # the bytes the exchange file must hold; None: no file
         self.rank = None  # the same for the rank file
         self.locked_once = False  # whether the lock file has been made
+        self.linked = False  # whether the exchange path is a link to LINK_TARGET
 
     def teardown(self):
         self.scratch.cleanup()
@@ -251,7 +254,9 @@ class HostMachine(RuleBasedStateMachine):
         return path
 
     def path_form(self, longest):
-        return self.padded_path(LONGEST_PATH) if longest else self.path
+        # Not through the link: its target's path, longer than the link's,
+        # would pass the longest path (see the test at the end).
+        return self.padded_path(LONGEST_PATH) if longest and not self.linked else self.path
 
     def file(self, suffix=b""):
         try:
@@ -264,6 +269,7 @@ class HostMachine(RuleBasedStateMachine):
         if data is None:
             if os.path.lexists(self.path + suffix):
                 os.unlink(self.path + suffix)
+            self.linked = self.linked and suffix != b""
         else:
             with open(self.path + suffix, "wb") as f:
                 f.write(data)
@@ -276,23 +282,33 @@ class HostMachine(RuleBasedStateMachine):
     @initialize(name=st.sampled_from([b"ex.txt", b"my ranking.txt",
                                       b"\x83\x89\x83\x93\x83L\x83\x93\x83O\x95\\.txt"]),
                 lines=st.none() | st.lists(st.tuples(short_names, scores, st.sampled_from([b"", b"0", b"+"])),
-                                           min_size=1, max_size=10))
-    def start_from(self, name, lines):
+                                           min_size=1, max_size=10),
+                linked=st.booleans())
+    def start_from(self, name, lines, linked):
         """No file yet, or a ranking an earlier version of the game kept,
-        scores kept as written ("0100", "+5")."""
+        scores kept as written ("0100", "+5"); the exchange file itself or a
+        symbolic link to it."""
         self.name = name
-        if lines is None:
-            return
-        lines = sorted(lines, key=by_score, reverse=True)
-        self.exchange = model.format_ranking(
-            [(name, head + b"%d" % score if score >= 0 else b"%d" % score) for name, score, head in lines])
-        self.write(b"", self.exchange)
+        if linked:
+            os.symlink(LINK_TARGET, self.path)
+            self.linked = True
+            self.exchange = b""
+        if lines is not None:
+            lines = sorted(lines, key=by_score, reverse=True)
+            self.exchange = model.format_ranking(
+                [(name, head + b"%d" % score if score >= 0 else b"%d" % score) for name, score, head in lines])
+        if self.exchange is not None:
+            self.write(b"", self.exchange)
 
     @invariant()
     def files_and_ranking_are_as_expected(self):
-        allowed = {self.name, self.name + b".sys", self.name + b".lock"}
+        allowed = {self.name, self.name + b".sys", self.name + b".lock", LINK_TARGET}
         present = set(os.listdir(self.folder))
         assert present <= allowed, "stray files: %r" % (present - allowed)
+        if self.linked:
+            assert os.readlink(self.path) == LINK_TARGET, "a link stays a link"
+        else:
+            assert not os.path.islink(self.path)
         assert self.file() == self.exchange
         assert self.file(b".sys") == self.rank
         lock = self.file(b".lock")
@@ -527,3 +543,19 @@ def test_a_stale_place_that_cannot_be_emptied_stops_the_entry():
         assert sorted(os.listdir(folder)) == ["ex.txt.lock", "ex.txt.sys"]
         assert done.stdout.decode().split(" ", 2) == [
             str(int(Status.ERROR_FILE)), str(int(Subject.RANK_FILE)), repr(path + b".sys") + "\n"]
+
+
+@pytest.mark.xfail(strict=True, reason="a link is followed by its path, which then passes the longest")
+def test_an_entry_through_a_link_at_the_longest_path_writes_its_target():
+    # The kernel follows the link from its folder, whatever the length of
+    # the two paths joined; the entry should too.
+    lib = topten_host.Library(LIBRARY)
+    with scratch_folder() as folder:
+        folder = os.fsencode(folder)
+        os.symlink(LINK_TARGET, folder + b"/ex.txt")
+        rest = LONGEST_PATH - len(folder) - len(b"/ex.txt")
+        path = folder + b"/" * (1 + rest % 2) + b"./" * (rest // 2) + b"ex.txt"
+        assert lib.enter(PROGRAM, path, b"Ann", 5) == 1
+        assert os.path.islink(folder + b"/ex.txt")
+        with open(folder + b"/" + LINK_TARGET, "rb") as f:
+            assert f.read() == model.run_files(request(b"Ann", 5, None))[0]

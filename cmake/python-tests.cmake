@@ -9,9 +9,19 @@ if(TOPTEN_SYSTEM_PYTHON)
   set_tests_properties(python_binding PROPERTIES
     TIMEOUT 300
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_PROGRAM=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
+
+  # Sequences of host library calls on one exchange file, against the
+  # reference model (testing/model/), with the real program and the stand-ins.
+  add_test(NAME model_host_machine
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/testing/model/test_host_machine.py)
+  set_tests_properties(model_host_machine PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 else()
   # Missing, the binding's tests fail rather than vanish from the run.
   message(WARNING "/usr/bin/python3 not found: python_binding will fail "
                   "(scripts/install-deps.sh native installs it with pytest)")
   add_test(NAME python_binding COMMAND ${CMAKE_COMMAND} -E false)
+  add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
 endif()

@@ -31,6 +31,13 @@ char* read_whole_file(const char* path, bool* missing) {
     close(fd);
     return nullptr;
   }
+  // A folder opens for reading but holds no text: it is no file to read, as
+  // it is on Windows, not an empty one.
+  if (S_ISDIR(info.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
   size_t size = static_cast<size_t>(info.st_size);
   char* buffer = static_cast<char*>(calloc(size + 1, 1));
   if (!buffer) {

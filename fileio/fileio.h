@@ -13,8 +13,9 @@ extern const size_t kPathLimit;
 
 // Reads the whole file at `path` into a new buffer of its size plus one,
 // zero-filled beyond what was read, so the contents are always NUL-terminated.
-// Returns null when the path is null, the file cannot be opened, its size
-// cannot be had or is 4,294,967,295 bytes or more, or no memory is left.
+// Returns null when the path is null, the file cannot be opened or is a
+// folder, its size cannot be had or is 4,294,967,295 bytes or more, or no
+// memory is left.
 // Release the buffer with free(). When `missing` is not null, it is set to
 // whether the result is null because no file exists at `path` (POSIX ENOENT;
 // Windows ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND).

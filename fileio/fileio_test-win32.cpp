@@ -201,7 +201,6 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   EXPECT_EQ(added.front().substr(0, 3), "~tt");
 }
 
-
 // A relative path from a current folder so deep that a temporary file's
 // full path would not fit within MAX_PATH, while the file's own does: the
 // file is rewritten in place, never through a temporary file that Windows

@@ -45,6 +45,7 @@ TEST(ReadWholeFile, GivesNullForAMissingFileAndDoesNotCreateIt) {
 TEST(ReadWholeFile, TellsWhetherTheFileIsMissing) {
   ScratchFolder folder;
   write_bytes(folder / "there", "x");
+  make_folder(folder / "a-folder");
   struct Case {
     std::string path;
     bool read;
@@ -54,6 +55,8 @@ TEST(ReadWholeFile, TellsWhetherTheFileIsMissing) {
       {folder / "there", true, false},
       {folder / "missing", false, true},
       {folder / "no-folder/missing", false, true},
+      // A folder is there but is no file: never an empty text.
+      {folder / "a-folder", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

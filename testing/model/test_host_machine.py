@@ -467,14 +467,16 @@ class HostMachine(RuleBasedStateMachine):
         if self.file(b".sys") == b"":
             self.rank = b""
 
-    @rule(blocking=st.booleans(), name=short_names, score=scores, tie=ties)
-    def rank_path_is_a_folder(self, blocking, name, score, tie):
-        """The program cannot write the place: the exchange file tells the
-        entry that the result is in, and where."""
+    @rule(blocking=st.booleans(), name=short_names, score=scores)
+    def rank_path_is_a_folder(self, blocking, name, score):
+        """The rank file can be neither emptied nor read: the entry stops
+        before it writes anything, as for any rank file it cannot empty."""
         self.write(b".sys", None)
         os.mkdir(self.path + b".sys")
         try:
-            self.check_entry(REAL, name, score, tie, blocking)
+            status, _, failure = self.enter(PROGRAM, self.path, name, score, None, blocking)
+            assert status == Status.ERROR_FILE
+            assert (failure.subject, failure.path) == (Subject.RANK_FILE, self.path + b".sys")
         finally:
             os.rmdir(self.path + b".sys")
         self.rank = None
@@ -509,7 +511,6 @@ def test_the_machine_reached_every_status_of_an_entry():
     assert set(SEEN) == set(Status) - {Status.PENDING}, dict(SEEN)
 
 
-@pytest.mark.xfail(strict=True, reason="read and place_for show a folder as an empty ranking")
 @pytest.mark.parametrize("call", ["read", "place_for"])
 def test_a_folder_at_the_exchange_path_cannot_be_read(tmp_path, call):
     # The header: a file that exists but cannot be read is TOPTEN_ERROR_FILE,

@@ -132,6 +132,8 @@ def main():
         return 0
 
     work = tempfile.mkdtemp(prefix="topten-mutants-")
+    # Some tests run topten as an unprivileged user, who must reach the copy.
+    os.chmod(work, 0o755)
     copy = os.path.join(work, "src")
     files = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, capture_output=True, check=True).stdout
     for name in files.decode().split("\0"):

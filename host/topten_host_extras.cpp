@@ -51,15 +51,6 @@ void run_pending(void* argument) {
   pending->done.store(true, std::memory_order_release);
 }
 
-// A Shift-JIS second byte.
-bool is_trail_byte(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
-bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 }  // namespace
 
 extern "C" {
@@ -109,22 +100,18 @@ topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place)
 
 topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t out_size) {
   if (!name || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
-  // Made whole first, then cut: a character is never split.
+  // Made whole first, then cut: a character is never split. No Shift-JIS
+  // second byte is a hyphen, CR or LF, so each of those bytes stands alone.
   char clean[2 * TOPTEN_NAME_MAX + 2];
   size_t length = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-       *p && length + 2 < sizeof clean; ++p) {
-    if (is_lead_byte(p[0]) && is_trail_byte(p[1])) {
-      clean[length++] = static_cast<char>(p[0]);
-      clean[length++] = static_cast<char>(p[1]);
-      ++p;
-    } else if (*p == '-') {
+  for (const char* p = name; *p && length + 2 < sizeof clean; ++p) {
+    if (*p == '-') {
       clean[length++] = '\x81';  // the full-width hyphen, which reads back whole
       clean[length++] = '\x7C';
     } else if (*p == '\r' || *p == '\n') {
       clean[length++] = ' ';
     } else {
-      clean[length++] = static_cast<char>(*p);
+      clean[length++] = *p;
     }
   }
   length = fitting_prefix(clean, length, TOPTEN_NAME_MAX);

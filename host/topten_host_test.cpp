@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "host/topten_host_test_support.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
@@ -206,6 +207,21 @@ TEST(ToptenHost, RefusesMissingArgumentsAndPathsTooLong) {
   EXPECT_EQ(topten_enter(topten().c_str(), too_long.c_str(), "Ann", 1, &place),
             TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(place, -1);
+
+  // The longest path takes ".lock" and its NUL within the platform's limit;
+  // one byte more is refused before anything is touched. (Its folder does
+  // not exist, so the longest one fails later, on the files.)
+  const std::string folder = "no-such-folder/";
+  const std::string longest = folder + std::string(kPathLimit - 6 - folder.size(), 'p');
+  EXPECT_EQ(topten_enter(topten().c_str(), longest.c_str(), "Ann", 1, &place), TOPTEN_ERROR_FILE);
+  EXPECT_EQ(topten_enter(topten().c_str(), (longest + "p").c_str(), "Ann", 1, &place),
+            TOPTEN_ERROR_ARGUMENT);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+  EXPECT_EQ(failure.system_error, 0u);
+  EXPECT_EQ(place, -1);
 }
 
 TEST(ToptenHost, ReadsWithTheProgramsRules) {
@@ -342,6 +358,8 @@ TEST(ToptenHostGameLoop, CleansAnyNameIntoOneTheFormatKeeps) {
   }
   char small[4];
   EXPECT_EQ(topten_clean_name("Hanako", small, sizeof small), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_clean_name(nullptr, small, sizeof small), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_clean_name("Hanako", nullptr, sizeof small), TOPTEN_ERROR_ARGUMENT);
 }
 
 TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
@@ -352,6 +370,7 @@ TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
   EXPECT_EQ(beside.compare(0, strlen(path), path), 0) << path << " vs " << beside;
   char tiny[4];
   EXPECT_EQ(topten_path_beside_program("topten", tiny, sizeof tiny), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_path_beside_program(nullptr, path, sizeof path), TOPTEN_ERROR_ARGUMENT);
 }
 
 TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {

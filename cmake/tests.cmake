@@ -151,8 +151,10 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
   endforeach()
 endif()
 
-if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ)
-  # An interpreter loading the library could not run the sanitizers' runtime.
+if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT TOPTEN_COVERAGE)
+  # An interpreter loading the library could not run the sanitizers' runtime,
+  # and a coverage build's library writes its counters (or complains that it
+  # cannot) wherever it is loaded, also by the unprivileged user.
   include(cmake/python-tests.cmake)
 endif()
 

@@ -21,13 +21,6 @@ namespace {
 
 const uid_t kNobody = 65534;
 const std::string kKeyword = TOPTEN_KEYWORD;
-const std::string kRequest = "Zed\r\n60\r\n" + ranking_line(1, "Ann", "90");
-
-std::string new_ranking() {
-  std::string text = ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60");
-  for (int place = 3; place <= 10; ++place) text += ranking_line(place, "", "");
-  return text;
-}
 
 // Starts topten on the exchange file `path` after `prepare` ran in the child
 // (changing folder or user), and waits for it. True when it exited with 0.
@@ -65,20 +58,20 @@ TEST(ToptenFiles, DoesNotFollowAnotherUsersLinkInASharedFolder) {
   // At the exchange path: nothing is written, so no rank file either.
   ASSERT_EQ(symlink((folder / "victim").c_str(), exchange.c_str()), 0);
   ASSERT_EQ(lchown(exchange.c_str(), kNobody, kNobody), 0);
-  write_bytes(folder / "victim", kRequest);
+  write_bytes(folder / "victim", kZedRequest);
   EXPECT_TRUE(run_prepared(exchange, [] { return true; }));
-  EXPECT_EQ(read_bytes(folder / "victim"), kRequest);
+  EXPECT_EQ(read_bytes(folder / "victim"), kZedRequest);
   EXPECT_TRUE(is_link(exchange));
   EXPECT_FALSE(file_exists(rank));
 
   // At the rank path: the exchange file is replaced, the link's target is not.
   ASSERT_EQ(unlink(exchange.c_str()), 0);
-  write_bytes(exchange, kRequest);
+  write_bytes(exchange, kZedRequest);
   write_bytes(folder / "victim", "old");
   ASSERT_EQ(symlink((folder / "victim").c_str(), rank.c_str()), 0);
   ASSERT_EQ(lchown(rank.c_str(), kNobody, kNobody), 0);
   EXPECT_TRUE(run_prepared(exchange, [] { return true; }));
-  EXPECT_EQ(read_bytes(exchange), new_ranking());
+  EXPECT_EQ(read_bytes(exchange), zed_entered());
   EXPECT_EQ(read_bytes(folder / "victim"), "old");
   EXPECT_TRUE(is_link(rank));
 }
@@ -93,9 +86,9 @@ TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
     std::string exchange_after, rank_after;
   };
   const Case cases[] = {
-      {"both writable", 0644, 0644, new_ranking(), "2"},
-      {"a read-only exchange file", 0444, 0644, kRequest, "<missing>"},
-      {"a read-only rank file", 0644, 0444, new_ranking(), "7"},
+      {"both writable", 0644, 0644, zed_entered(), "2"},
+      {"a read-only exchange file", 0444, 0644, kZedRequest, "<missing>"},
+      {"a read-only rank file", 0644, 0444, zed_entered(), "7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +100,7 @@ TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
     ASSERT_EQ(chown(game.c_str(), kNobody, kNobody), 0);
     const std::string exchange = game + "/ex.txt";
     const std::string rank = exchange + ".sys";
-    write_bytes(exchange, kRequest);
+    write_bytes(exchange, kZedRequest);
     if (c.rank_after != "<missing>") write_bytes(rank, "7");
     for (const std::string& path : {exchange, rank}) {
       if (!file_exists(path)) continue;
@@ -138,7 +131,8 @@ TEST(ToptenFiles, WorksFromAFolderDeeperThanPathMax) {
   const int deepest = folders.back();
   int fd = openat(deepest, "ex.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, kRequest.data(), kRequest.size()), static_cast<ssize_t>(kRequest.size()));
+  ASSERT_EQ(write(fd, kZedRequest.data(), kZedRequest.size()),
+            static_cast<ssize_t>(kZedRequest.size()));
   close(fd);
 
   EXPECT_TRUE(run_prepared("ex.txt", [deepest] { return fchdir(deepest) == 0; }));
@@ -153,7 +147,7 @@ TEST(ToptenFiles, WorksFromAFolderDeeperThanPathMax) {
     close(in);
     return bytes;
   };
-  EXPECT_EQ(read_at("ex.txt"), new_ranking());
+  EXPECT_EQ(read_at("ex.txt"), zed_entered());
   EXPECT_EQ(read_at("ex.txt.sys"), "2");
 
   // Removed from the inside out: the full paths are too long for the

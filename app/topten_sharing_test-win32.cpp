@@ -15,19 +15,11 @@
 namespace {
 
 const std::string kTail = std::string(TOPTEN_KEYWORD) + " ex.txt";
-const std::string kOldExchange = "Zed\r\n60\r\n" + ranking_line(1, "Ann", "90");
-
-std::string new_exchange() {
-  std::string text = ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60");
-  for (int place = 3; place <= 10; ++place) text += ranking_line(place, "", "");
-  return text;
-}
 
 HANDLE hold(const std::string& path, DWORD share) {
   return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-
 
 void expect_quiet_success(const ProcessOutcome& outcome) {
   ASSERT_TRUE(outcome.started);
@@ -37,13 +29,13 @@ void expect_quiet_success(const ProcessOutcome& outcome) {
 
 TEST(ToptenSharing, AFileHeldOpenForReadingAndWritingIsRewrittenInPlace) {
   ScratchFolder folder;
-  write_bytes(folder / "ex.txt", kOldExchange);
+  write_bytes(folder / "ex.txt", kZedRequest);
   const unsigned long long before = file_index(folder / "ex.txt");
   HANDLE held = hold(folder / "ex.txt", FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   expect_quiet_success(run_topten(kTail, folder.path()));
   CloseHandle(held);
-  EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange());
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), zed_entered());
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "2");
   EXPECT_EQ(file_index(folder / "ex.txt"), before);
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
@@ -51,18 +43,18 @@ TEST(ToptenSharing, AFileHeldOpenForReadingAndWritingIsRewrittenInPlace) {
 
 TEST(ToptenSharing, AFileNobodyMayWriteKeepsItsBytesAndGetsNoRankFile) {
   ScratchFolder folder;
-  write_bytes(folder / "ex.txt", kOldExchange);
+  write_bytes(folder / "ex.txt", kZedRequest);
   HANDLE held = hold(folder / "ex.txt", FILE_SHARE_READ);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   expect_quiet_success(run_topten(kTail, folder.path()));
   CloseHandle(held);
-  EXPECT_EQ(read_bytes(folder / "ex.txt"), kOldExchange);
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), kZedRequest);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ex.txt"});
 }
 
 TEST(ToptenSharing, AFileHeldForAMomentIsStillReplaced) {
   ScratchFolder folder;
-  write_bytes(folder / "ex.txt", kOldExchange);
+  write_bytes(folder / "ex.txt", kZedRequest);
   const unsigned long long before = file_index(folder / "ex.txt");
   HANDLE held = hold(folder / "ex.txt", FILE_SHARE_READ);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -84,7 +76,7 @@ TEST(ToptenSharing, AFileHeldForAMomentIsStillReplaced) {
   });
   expect_quiet_success(run_topten(kTail, folder.path()));
   release.join();
-  EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange());
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), zed_entered());
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "2");
   EXPECT_NE(file_index(folder / "ex.txt"), before);  // replaced, not rewritten
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));

@@ -13,13 +13,6 @@
 namespace {
 
 const std::string kKeyword = TOPTEN_KEYWORD;
-const std::string kRequest = "Zed\r\n60\r\n" + ranking_line(1, "Ann", "90");
-
-std::string new_ranking() {
-  std::string text = ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60");
-  for (int place = 3; place <= 10; ++place) text += ranking_line(place, "", "");
-  return text;
-}
 
 // A quoted name ends at its closing quote, even with no blank after it; an
 // unquoted one at the first byte from 0x01 to 0x20; the blanks after the
@@ -52,11 +45,11 @@ TEST(ToptenTailWin32, FindsTheTailByTheSystemsRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    write_bytes(folder / "ex.txt", kRequest);
+    write_bytes(folder / "ex.txt", kZedRequest);
     ProcessOutcome outcome = run_topten_command_line(c.command_line, folder.path());
     ASSERT_TRUE(outcome.started);
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(read_bytes(folder / "ex.txt"), c.entered ? new_ranking() : kRequest);
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), c.entered ? zed_entered() : kZedRequest);
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), c.entered ? "2" : "<missing>");
   }
 }

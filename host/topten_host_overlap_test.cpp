@@ -187,8 +187,7 @@ TEST(ToptenHostOverlap, ACrashedHolderNeverBlocksTheNextCall) {
 TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) {
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
-  std::string old_ranking = ranking_line(1, "Old", "7");
-  for (int place = 2; place <= 10; ++place) old_ranking += ranking_line(place, "", "");
+  const std::string old_ranking = ranking_line(1, "Old", "7") + empty_slots_from(2);
   write_bytes(path, old_ranking);
   Caller holder;
   ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));

@@ -51,9 +51,7 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
 }
 
 std::string ranking_of(const std::string& name, const std::string& score) {
-  std::string text = ranking_line(1, name, score);
-  for (int place = 2; place <= 10; ++place) text += ranking_line(place, "", "");
-  return text;
+  return ranking_line(1, name, score) + empty_slots_from(2);
 }
 
 TEST(ToptenHostPosix, ASymbolicLinkStaysALinkAndItsTargetGetsTheRanking) {
@@ -115,8 +113,8 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
     Entered entered = enter_as_nobody(path, "Ann", 12);
     EXPECT_EQ(entered.status, TOPTEN_OK) << topten_status_text(entered.status);
     EXPECT_EQ(entered.place, 1);
-    std::string expected = ranking_line(1, "Ann", "12") + ranking_line(2, "Old", "9");
-    for (int place = 3; place <= 10; ++place) expected += ranking_line(place, "", "");
+    const std::string expected =
+        ranking_line(1, "Ann", "12") + ranking_line(2, "Old", "9") + empty_slots_from(3);
     EXPECT_EQ(read_bytes(path), expected);
     EXPECT_EQ(read_bytes(path + ".sys"), rank_file_exists ? "1" : "<missing>");
   }

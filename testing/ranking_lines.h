@@ -12,4 +12,18 @@ inline std::string ranking_line(int place, const std::string& name, const std::s
   return std::to_string(place) + kPlaceMark + name + "-" + score + "\r\n";
 }
 
+// The empty slots from place `first` to 10, as topten writes them.
+inline std::string empty_slots_from(int first) {
+  std::string text;
+  for (int place = first; place <= 10; ++place) text += ranking_line(place, "", "");
+  return text;
+}
+
+// A request: Zed with 60 over a ranking that holds Ann with 90; and the
+// ranking a run makes of it.
+inline const std::string kZedRequest = "Zed\r\n60\r\n" + ranking_line(1, "Ann", "90");
+inline std::string zed_entered() {
+  return ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60") + empty_slots_from(3);
+}
+
 #endif  // TOPTEN_TESTING_RANKING_LINES_H_

@@ -147,7 +147,7 @@ enum class Replace { kDone, kFailed, kRefused };
 // of the text was refused.
 Replace replace_in_folder(int dir, const char* base, const char* text) {
   // A replaced file keeps its permission bits and, where allowed, its owner.
-  struct stat old_info;
+  struct stat old_info = {};
   bool replacing = fstatat(dir, base, &old_info, 0) == 0 && S_ISREG(old_info.st_mode);
 
   char temporary[64];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fileio/fileio.h"
+#include "testing/process-posix.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -228,6 +230,7 @@ TEST(WriteTextFilePosix, FollowsAChainOf40LinksAndRefuses41) {
 }
 
 TEST(ReadWholeFilePosix, RefusesAFileOf4GiBOrMore) {
+  const size_t descriptors = open_descriptors();
   for (long long bytes : {4294967295LL, 4294967296LL}) {
     SCOPED_TRACE(bytes);
     ScratchFolder folder;
@@ -239,6 +242,19 @@ TEST(ReadWholeFilePosix, RefusesAFileOf4GiBOrMore) {
     close(fd);
     EXPECT_EQ(read_whole_file(path.c_str()), nullptr);
   }
+  // The host library reads inside the game's process: a refusal must not
+  // cost it a descriptor.
+  EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+TEST(ReadWholeFilePosix, ReleasesItsDescriptorOnEveryPath) {
+  ScratchFolder folder;
+  write_bytes(folder / "ranking", "text");
+  const size_t descriptors = open_descriptors();
+  free(read_whole_file((folder / "ranking").c_str()));
+  EXPECT_EQ(read_whole_file(folder.path().c_str()), nullptr);
+  EXPECT_EQ(read_whole_file((folder / "missing").c_str()), nullptr);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/topten_host_test_support.h"
-#include "testing/process.h"
+#include "testing/process-posix.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
@@ -148,12 +148,6 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
 }  // namespace
 
 namespace {
-
-size_t open_descriptors() {
-  size_t count = 0;
-  for (int fd = 0; fd < 4096; ++fd) count += fcntl(fd, F_GETFD) != -1;
-  return count;
-}
 
 // The library runs inside the game's long-lived process: no path may leave a
 // descriptor open (memory is checked by the sanitizer build).

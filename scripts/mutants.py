@@ -9,6 +9,7 @@ The source tree itself is never changed: everything happens in the copy.
 """
 
 import argparse
+import json
 import os
 import random
 import re
@@ -111,6 +112,68 @@ def run(command, cwd, limit):
         return False
 
 
+def key_of(path, description, new):
+    return "%s | %s | %s" % (path, description, new.strip())
+
+
+def read_ledger(path):
+    """Mutants judged equivalent: 'file | description | mutated line' lines,
+    each followed by indented lines that give the reason."""
+    ledger, current = {}, None
+    if not os.path.exists(path):
+        return ledger
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            if line[0].isspace() and current:
+                ledger[current] = (ledger[current] + " " + line.strip()).strip()
+            else:
+                current = line.strip()
+                ledger[current] = ""
+    return ledger
+
+
+def read_results(path):
+    results = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                entry = json.loads(line)
+                results[entry["key"]] = entry["verdict"]
+    return results
+
+
+def slow_tests(copy, preset, threshold):
+    """Names of the tests whose last run took longer than threshold seconds."""
+    costs = os.path.join(copy, "build", preset, "Testing", "Temporary", "CTestCostData.txt")
+    slow = []
+    with open(costs) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 3 and float(fields[2]) > threshold:
+                slow.append(fields[0])
+    return slow
+
+
+def test_stages(copy, preset, options):
+    """ctest commands for one preset: the quick tests first, with a short time
+    limit, so that most mutants are caught in seconds; then the slow ones, where
+    a failing test runs a second time before it counts, so that a test that
+    measures time cannot pass off a flake under load as a catch."""
+    base = ["ctest", "--preset", preset, "--stop-on-failure"]
+    if options.tests:
+        return [base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", options.tests]]
+    slow = slow_tests(copy, preset, options.slow)
+    pattern = "^(%s)$" % "|".join(re.escape(name) for name in slow)
+    quick = base + ["--timeout", "60"] + (["-E", pattern] if slow else [])
+    return [quick] + ([base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", pattern]] if slow else [])
+
+
+def presets_for(path, options):
+    return (options.windows_presets if path.endswith("-win32.cpp") else options.presets).split(",")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--files", nargs="*", default=[], help="only sources whose path contains one of these")
@@ -118,19 +181,29 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tests", default="", help="ctest -R regular expression (default: every test)")
     parser.add_argument("--presets", default="native,sanitize", help="build folders to test in, in order")
+    parser.add_argument(
+        "--windows-presets", default="windows-x64", help="build folders for the Windows-only sources (run under Wine)"
+    )
     parser.add_argument("--timeout", type=int, default=900, help="seconds per mutant and preset")
+    parser.add_argument("--slow", type=float, default=3.0, help="tests slower than this many seconds run last")
+    parser.add_argument("--results", default=os.path.join(ROOT, "build", "mutants-results.jsonl"))
+    parser.add_argument("--fresh", action="store_true", help="test again what earlier runs caught")
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     options = parser.parse_args()
 
     mutants = all_mutants(sources(options.files))
     if options.sample and options.sample < len(mutants):
         mutants = sorted(random.Random(options.seed).sample(mutants, options.sample), key=lambda m: m[:2])
+    ledger = read_ledger(os.path.join(ROOT, "scripts", "mutants-equivalent.txt"))
     if options.list:
-        for path, number, description, _ in mutants:
-            print("%s:%d: %s" % (path, number, description))
+        for path, number, description, new in mutants:
+            judged = " (equivalent)" if key_of(path, description, new) in ledger else ""
+            print("%s:%d: %s%s" % (path, number, description, judged))
         print("%d mutants" % len(mutants))
         return 0
 
+    earlier = {} if options.fresh else read_results(options.results)
+    os.makedirs(os.path.dirname(options.results), exist_ok=True)
     work = tempfile.mkdtemp(prefix="topten-mutants-")
     # Some tests run topten as an unprivileged user, who must reach the copy.
     os.chmod(work, 0o755)
@@ -140,65 +213,81 @@ def main():
         if name and os.path.isfile(os.path.join(ROOT, name)):
             os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
             shutil.copy2(os.path.join(ROOT, name), os.path.join(copy, name))
-    presets = options.presets.split(",")
     print("scratch copy: %s" % copy, flush=True)
-    for preset in presets:
+    needed = []
+    for path, _, _, _ in mutants:
+        needed += [preset for preset in presets_for(path, options) if preset not in needed]
+    stages = {}
+    for preset in needed:
         if not run(["cmake", "--preset", preset], copy, 600) or not run(
             ["cmake", "--build", "--preset", preset, "-j2"], copy, 3600
         ):
             print("the unchanged copy does not build with preset %s" % preset)
             return 2
-        test = ["ctest", "--preset", preset, "--stop-on-failure", "--timeout", "300"]
-        if options.tests:
-            test += ["-R", options.tests]
+        # The first run also records each test's time, which orders the stages.
+        test = ["ctest", "--preset", preset, "--timeout", "300"] + (["-R", options.tests] if options.tests else [])
         if not run(test, copy, options.timeout):
             print("the unchanged copy fails its tests with preset %s" % preset)
             return 2
+        stages[preset] = test_stages(copy, preset, options)
 
-    caught, survivors, broken = 0, [], 0
-    for index, (path, number, description, new) in enumerate(mutants, 1):
-        target = os.path.join(copy, path)
-        with open(target) as f:
-            original = f.readlines()
-        mutated = list(original)
-        mutated[number - 1] = new
-        with open(target, "w") as f:
-            f.writelines(mutated)
-        started = time.time()
-        verdict = "survived"
-        try:
-            for preset in presets:
-                if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
-                    verdict = "does not build"
-                    break
-                test = ["ctest", "--preset", preset, "--stop-on-failure", "--timeout", "300"]
-                if options.tests:
-                    test += ["-R", options.tests]
-                if not run(test, copy, options.timeout):
-                    verdict = "caught (%s)" % preset
-                    break
-        finally:
-            with open(target, "w") as f:
-                f.writelines(original)
-        if verdict == "does not build":
-            broken += 1
-        elif verdict == "survived":
-            survivors.append((path, number, description, new.strip()))
-        else:
-            caught += 1
-        print(
-            "[%d/%d] %s:%d: %s: %s (%.0f s)" % (index, len(mutants), path, number, description, verdict, time.time() - started),
-            flush=True,
-        )
+    counts = {"caught": 0, "does not build": 0, "equivalent": 0}
+    survivors = []
+    with open(options.results, "a") as log:
+        for index, (path, number, description, new) in enumerate(mutants, 1):
+            key = key_of(path, description, new)
+            started = time.time()
+            if key in ledger:
+                verdict = "equivalent"
+            elif earlier.get(key) in ("caught", "does not build"):
+                verdict = earlier[key]
+            else:
+                verdict = try_mutant(copy, path, number, new, presets_for(path, options), stages, options)
+                log.write(json.dumps({"key": key, "verdict": verdict}) + "\n")
+                log.flush()
+            if verdict == "survived":
+                survivors.append((path, number, description, new.strip()))
+            else:
+                counts[verdict] += 1
+            print(
+                "[%d/%d] %s:%d: %s: %s (%.0f s)"
+                % (index, len(mutants), path, number, description, verdict, time.time() - started),
+                flush=True,
+            )
     # Leave the copy's builds matching its unchanged sources.
-    for preset in presets:
+    for preset in needed:
         run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900)
 
-    print("\n%d mutants: %d caught, %d survived, %d did not build" % (len(mutants), caught, len(survivors), broken))
+    print(
+        "\n%d mutants: %d caught, %d judged equivalent, %d survived, %d did not build"
+        % (len(mutants), counts["caught"], counts["equivalent"], len(survivors), counts["does not build"])
+    )
     for path, number, description, new in survivors:
         print("SURVIVOR %s:%d: %s: %s" % (path, number, description, new))
     shutil.rmtree(work, ignore_errors=True)
     return 1 if survivors else 0
+
+
+def try_mutant(copy, path, number, new, presets, stages, options):
+    """'caught', 'survived' or 'does not build' for one mutant, tested in copy."""
+    target = os.path.join(copy, path)
+    with open(target) as f:
+        original = f.readlines()
+    mutated = list(original)
+    mutated[number - 1] = new
+    with open(target, "w") as f:
+        f.writelines(mutated)
+    try:
+        for preset in presets:
+            if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
+                return "does not build"
+            for stage in stages[preset]:
+                if not run(stage, copy, options.timeout):
+                    return "caught"
+        return "survived"
+    finally:
+        with open(target, "w") as f:
+            f.writelines(original)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "testing/process-posix.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -108,4 +109,10 @@ ProcessOutcome run_topten_under(const std::string& tail, const std::string& fold
 
 ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
   return spawn(tail_as_arguments(tail), folder, ChildConditions());
+}
+
+size_t open_descriptors() {
+  size_t count = 0;
+  for (int fd = 0; fd < 4096; ++fd) count += fcntl(fd, F_GETFD) != -1;
+  return count;
 }

@@ -19,4 +19,8 @@ struct ChildConditions {
 ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,
                                 const ChildConditions& conditions);
 
+// How many descriptors this process holds open, for tests that code which runs
+// inside a long-lived process releases every one it opens.
+size_t open_descriptors();
+
 #endif  // TOPTEN_TESTING_PROCESS_POSIX_H_

@@ -9,6 +9,7 @@ The source tree itself is never changed: everything happens in the copy.
 """
 
 import argparse
+import filecmp
 import json
 import os
 import random
@@ -104,9 +105,11 @@ def all_mutants(files):
     return mutants
 
 
-def run(command, cwd, limit):
+def run(command, cwd, limit, env=None):
     try:
-        done = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+        done = subprocess.run(
+            command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit, env=env
+        )
         return done.returncode == 0
     except subprocess.TimeoutExpired:
         return False
@@ -170,6 +173,15 @@ def test_stages(copy, preset, options):
     return [quick] + ([base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", pattern]] if slow else [])
 
 
+def test_environment(preset, options):
+    """The sanitizer build runs the generated-input tests with fewer examples:
+    the native run already gives each mutant all of them, and the sanitized
+    program is many times slower to start."""
+    if "sanitize" not in preset or not options.sanitizer_examples:
+        return None
+    return dict(os.environ, TOPTEN_HYPOTHESIS_EXAMPLES=str(options.sanitizer_examples))
+
+
 def presets_for(path, options):
     return (options.windows_presets if path.endswith("-win32.cpp") else options.presets).split(",")
 
@@ -188,6 +200,10 @@ def main():
     parser.add_argument("--slow", type=float, default=3.0, help="tests slower than this many seconds run last")
     parser.add_argument("--results", default=os.path.join(ROOT, "build", "mutants-results.jsonl"))
     parser.add_argument("--fresh", action="store_true", help="test again what earlier runs caught")
+    parser.add_argument(
+        "--sanitizer-examples", type=int, default=300, help="generated examples per property in the sanitizer run (0: all)"
+    )
+    parser.add_argument("--scratch", default="", help="keep the scratch copy in this folder, and reuse it")
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     options = parser.parse_args()
 
@@ -204,15 +220,19 @@ def main():
 
     earlier = {} if options.fresh else read_results(options.results)
     os.makedirs(os.path.dirname(options.results), exist_ok=True)
-    work = tempfile.mkdtemp(prefix="topten-mutants-")
+    work = options.scratch or tempfile.mkdtemp(prefix="topten-mutants-")
+    os.makedirs(work, exist_ok=True)
     # Some tests run topten as an unprivileged user, who must reach the copy.
     os.chmod(work, 0o755)
     copy = os.path.join(work, "src")
+    reused = os.path.isdir(copy)
     files = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, capture_output=True, check=True).stdout
     for name in files.decode().split("\0"):
-        if name and os.path.isfile(os.path.join(ROOT, name)):
-            os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), os.path.join(copy, name))
+        source, target = os.path.join(ROOT, name), os.path.join(copy, name)
+        # Unchanged files keep their times, so a kept copy only rebuilds what changed.
+        if name and os.path.isfile(source) and not (os.path.isfile(target) and filecmp.cmp(source, target, False)):
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy2(source, target)
     print("scratch copy: %s" % copy, flush=True)
     needed = []
     for path, _, _, _ in mutants:
@@ -225,8 +245,11 @@ def main():
             print("the unchanged copy does not build with preset %s" % preset)
             return 2
         # The first run also records each test's time, which orders the stages.
+        # A kept copy that has those times was tested unchanged before.
+        costs = os.path.join(copy, "build", preset, "Testing", "Temporary", "CTestCostData.txt")
         test = ["ctest", "--preset", preset, "--timeout", "300"] + (["-R", options.tests] if options.tests else [])
-        if not run(test, copy, options.timeout):
+        tested_before = reused and os.path.exists(costs)
+        if not tested_before and not run(test, copy, options.timeout, test_environment(preset, options)):
             print("the unchanged copy fails its tests with preset %s" % preset)
             return 2
         stages[preset] = test_stages(copy, preset, options)
@@ -264,7 +287,8 @@ def main():
     )
     for path, number, description, new in survivors:
         print("SURVIVOR %s:%d: %s: %s" % (path, number, description, new))
-    shutil.rmtree(work, ignore_errors=True)
+    if not options.scratch:
+        shutil.rmtree(work, ignore_errors=True)
     return 1 if survivors else 0
 
 
@@ -282,7 +306,7 @@ def try_mutant(copy, path, number, new, presets, stages, options):
             if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
                 return "does not build"
             for stage in stages[preset]:
-                if not run(stage, copy, options.timeout):
+                if not run(stage, copy, options.timeout, test_environment(preset, options)):
                     return "caught"
         return "survived"
     finally:

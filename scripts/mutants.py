@@ -101,7 +101,7 @@ def all_mutants(files):
             lines = f.readlines()
         for number, line in enumerate(lines, 1):
             for description, new in line_mutants(line):
-                mutants.append((path, number, description, new))
+                mutants.append((path, number, description, new, line))
     return mutants
 
 
@@ -115,12 +115,14 @@ def run(command, cwd, limit, env=None):
         return False
 
 
-def key_of(path, description, new):
-    return "%s | %s | %s" % (path, description, new.strip())
+def key_of(path, description, old):
+    """Names a mutant by its file, its change and the line it changes, so that
+    the name survives edits elsewhere in the file."""
+    return "%s | %s | %s" % (path, description, old.strip())
 
 
 def read_ledger(path):
-    """Mutants judged equivalent: 'file | description | mutated line' lines,
+    """Mutants judged equivalent: 'file | description | changed line' lines,
     each followed by indented lines that give the reason."""
     ledger, current = {}, None
     if not os.path.exists(path):
@@ -212,8 +214,8 @@ def main():
         mutants = sorted(random.Random(options.seed).sample(mutants, options.sample), key=lambda m: m[:2])
     ledger = read_ledger(os.path.join(ROOT, "scripts", "mutants-equivalent.txt"))
     if options.list:
-        for path, number, description, new in mutants:
-            judged = " (equivalent)" if key_of(path, description, new) in ledger else ""
+        for path, number, description, _, old in mutants:
+            judged = " (equivalent)" if key_of(path, description, old) in ledger else ""
             print("%s:%d: %s%s" % (path, number, description, judged))
         print("%d mutants" % len(mutants))
         return 0
@@ -235,7 +237,7 @@ def main():
             shutil.copy2(source, target)
     print("scratch copy: %s" % copy, flush=True)
     needed = []
-    for path, _, _, _ in mutants:
+    for path, _, _, _, _ in mutants:
         needed += [preset for preset in presets_for(path, options) if preset not in needed]
     stages = {}
     for preset in needed:
@@ -257,8 +259,8 @@ def main():
     counts = {"caught": 0, "does not build": 0, "equivalent": 0}
     survivors = []
     with open(options.results, "a") as log:
-        for index, (path, number, description, new) in enumerate(mutants, 1):
-            key = key_of(path, description, new)
+        for index, (path, number, description, new, old) in enumerate(mutants, 1):
+            key = key_of(path, description, old)
             started = time.time()
             if key in ledger:
                 verdict = "equivalent"
@@ -269,7 +271,7 @@ def main():
                 log.write(json.dumps({"key": key, "verdict": verdict}) + "\n")
                 log.flush()
             if verdict == "survived":
-                survivors.append((path, number, description, new.strip()))
+                survivors.append((path, number, description, old.strip()))
             else:
                 counts[verdict] += 1
             print(
@@ -285,8 +287,8 @@ def main():
         "\n%d mutants: %d caught, %d judged equivalent, %d survived, %d did not build"
         % (len(mutants), counts["caught"], counts["equivalent"], len(survivors), counts["does not build"])
     )
-    for path, number, description, new in survivors:
-        print("SURVIVOR %s:%d: %s: %s" % (path, number, description, new))
+    for path, number, description, old in survivors:
+        print("SURVIVOR %s | %s | %s   (line %d)" % (path, description, old, number))
     if not options.scratch:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if survivors else 0

@@ -185,7 +185,15 @@ def test_environment(preset, options):
 
 
 def presets_for(path, options):
-    return (options.windows_presets if path.endswith("-win32.cpp") else options.presets).split(",")
+    """Every build that compiles the file, in order: a mutant of shared code
+    that the native and sanitizer tests miss still meets the Windows tests."""
+    native = [p for p in options.presets.split(",") if p]
+    windows = [p for p in options.windows_presets.split(",") if p]
+    if path.endswith("-win32.cpp"):
+        return windows
+    if path.endswith("-posix.cpp"):
+        return native
+    return native + windows
 
 
 def main():
@@ -196,7 +204,7 @@ def main():
     parser.add_argument("--tests", default="", help="ctest -R regular expression (default: every test)")
     parser.add_argument("--presets", default="native,sanitize", help="build folders to test in, in order")
     parser.add_argument(
-        "--windows-presets", default="windows-x64", help="build folders for the Windows-only sources (run under Wine)"
+        "--windows-presets", default="windows-x64", help="Windows build folders, tested under Wine ('' for none)"
     )
     parser.add_argument("--timeout", type=int, default=900, help="seconds per mutant and preset")
     parser.add_argument("--slow", type=float, default=3.0, help="tests slower than this many seconds run last")
@@ -206,6 +214,7 @@ def main():
         "--sanitizer-examples", type=int, default=300, help="generated examples per property in the sanitizer run (0: all)"
     )
     parser.add_argument("--scratch", default="", help="keep the scratch copy in this folder, and reuse it")
+    parser.add_argument("--survivors", action="store_true", help="only the mutants that survived the last run")
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     options = parser.parse_args()
 
@@ -221,6 +230,8 @@ def main():
         return 0
 
     earlier = {} if options.fresh else read_results(options.results)
+    if options.survivors:
+        mutants = [m for m in mutants if earlier.get(key_of(m[0], m[2], m[4])) == "survived"]
     os.makedirs(os.path.dirname(options.results), exist_ok=True)
     work = options.scratch or tempfile.mkdtemp(prefix="topten-mutants-")
     os.makedirs(work, exist_ok=True)

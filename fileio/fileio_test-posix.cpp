@@ -21,6 +21,8 @@
 
 namespace {
 
+const uid_t kNobody = 65534;
+
 mode_t mode_of(const std::string& path) {
   struct stat info;
   EXPECT_EQ(stat(path.c_str(), &info), 0);
@@ -123,8 +125,6 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
   }
 }
 
-const uid_t kNobody = 65534;
-
 size_t count_entries(const std::string& path) {
   size_t count = 0;
   DIR* dir = opendir(path.c_str());
@@ -226,6 +226,41 @@ TEST(WriteTextFilePosix, FollowsAChainOf40LinksAndRefuses41) {
     EXPECT_EQ(write_text_file(first.c_str(), "new"), followed ? 1 : 0);
     EXPECT_EQ(read_bytes(folder / "real"), followed ? "new" : "old");
     EXPECT_EQ(folder.entries().size(), static_cast<size_t>(links) + 1);
+  }
+}
+
+// A game may run without standard input, and so may the program it starts:
+// the file or folder opened then gets descriptor 0, which is no failure. In a
+// folder that may not be listed, the file itself is the one opened first.
+TEST(FileioPosix, WorksWithStandardInputClosed) {
+  for (bool listable : {true, false}) {
+    SCOPED_TRACE(listable ? "a listable folder" : "a folder that may not be listed");
+    if (!listable && geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    ScratchFolder folder;
+    const std::string path = folder / "ranking";
+    write_bytes(path, "old");
+    if (!listable) {
+      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chmod(folder.path().c_str(), 0300), 0);
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(0);
+      if (!listable && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+      char* text = read_whole_file(path.c_str());
+      if (!text || strcmp(text, "old") != 0) _exit(1);
+      free(text);
+      _exit(write_text_file(path.c_str(), "new") == 1 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(folder.path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read failed, 2: the write failed";
+    EXPECT_EQ(read_bytes(path), "new");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
   }
 }
 

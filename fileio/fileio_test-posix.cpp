@@ -282,6 +282,31 @@ TEST(ReadWholeFilePosix, RefusesAFileOf4GiBOrMore) {
   EXPECT_EQ(open_descriptors(), descriptors);
 }
 
+TEST(ReadWholeFilePosix, ReleasesItsDescriptorWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ScratchFolder folder;
+  const std::string path = folder / "large";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 1LL << 30), 0);  // sparse
+  close(fd);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const size_t descriptors = open_descriptors();
+    struct rlimit limit = {256 << 20, 256 << 20};  // far less than the file
+    setrlimit(RLIMIT_AS, &limit);
+    if (read_whole_file(path.c_str()) != nullptr) _exit(1);
+    _exit(open_descriptors() == descriptors ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was read, 2: a descriptor was left open";
+}
+
 TEST(ReadWholeFilePosix, ReleasesItsDescriptorOnEveryPath) {
   ScratchFolder folder;
   write_bytes(folder / "ranking", "text");

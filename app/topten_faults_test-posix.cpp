@@ -96,6 +96,10 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
       {"read:1:EIO", kOld},  // nothing read: no header, no run
       {"read:1:EINTR", kNew},
       {"read:1:short", kNew},
+      // The file shrank while being read: what was read is all there is, and
+      // an earlier interrupted read does not make the end look like one.
+      {"read:1:eof", kOld},
+      {"read:1:EINTR,read:2:eof", kOld},
       // The temporary file of the exchange file refuses bytes: no fallback.
       {"write:1:ENOSPC", kOld},
       {"write:1:EIO", kOld},

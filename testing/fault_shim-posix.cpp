@@ -9,7 +9,8 @@
 // (open, openat, read, write, fsync, close, renameat, unlinkat) fail. HOW is an errno name (EACCES,
 // ENOSPC, EIO, EINTR, ...): the call does nothing and returns -1 with that
 // errno, except close, which closes the descriptor first as Linux does. HOW
-// "short" makes a read or write move only half of its bytes.
+// "short" makes a read or write move only half of its bytes; "eof" makes a
+// read find the end of the file at once, as if the file had shrunk.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -28,6 +29,7 @@ struct Fault {
   long nth = 0;
   int error = 0;
   bool short_io = false;
+  bool end_of_file = false;
 };
 
 int errno_named(const char* name) {
@@ -57,7 +59,8 @@ Faults parse_faults() {
     char how[16] = "";
     if (sscanf(value, "%15[^:]:%ld:%15[^,]", fault.call, &fault.nth, how) != 3) abort();
     fault.short_io = strcmp(how, "short") == 0;
-    if (!fault.short_io) fault.error = errno_named(how);
+    fault.end_of_file = strcmp(how, "eof") == 0;
+    if (!fault.short_io && !fault.end_of_file) fault.error = errno_named(how);
     value = strchr(value, ',');
     if (value) ++value;
   }
@@ -73,7 +76,7 @@ void count_and_maybe_crash() {
   if (++calls == crash_at) kill(getpid(), SIGKILL);
 }
 
-enum class Action { kPass, kFail, kShort };
+enum class Action { kPass, kFail, kShort, kEndOfFile };
 
 // Whether this call of `call` (counted in `calls`) is the one to fail.
 Action decide(const char* call, long* calls) {
@@ -83,6 +86,7 @@ Action decide(const char* call, long* calls) {
     const Fault& fault = faults.list[i];
     if (strcmp(fault.call, call) != 0 || *calls != fault.nth) continue;
     if (fault.short_io) return Action::kShort;
+    if (fault.end_of_file) return Action::kEndOfFile;
     errno = fault.error;
     return Action::kFail;
   }
@@ -127,6 +131,7 @@ ssize_t read(int fd, void* data, size_t size) {
   static long calls = 0;
   Action action = decide("read", &calls);
   if (action == Action::kFail) return -1;
+  if (action == Action::kEndOfFile) return 0;
   if (action == Action::kShort && size > 1) size /= 2;
   return next<ssize_t (*)(int, void*, size_t)>("read")(fd, data, size);
 }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@
 namespace {
 
 const uid_t kNobody = 65534;
+
+// Runs `body` in a forked child, whose process state the test may change
+// freely; its exit code, or -1 when it did not exit.
+int exit_code_in_child(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 mode_t mode_of(const std::string& path) {
   struct stat info;
@@ -54,19 +65,14 @@ TEST(WriteTextFilePosix, AFailedWriteKeepsTheOldBytesAndNoTemporaryFile) {
   const std::string old_bytes = "the old ranking";
   write_bytes(folder / "ranking", old_bytes);
   const std::string target = folder / "ranking";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = exit_code_in_child([&] {
     // The disk takes 8 bytes of the new text, then refuses the rest.
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {8, 8};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(write_text_file(target.c_str(), std::string(4096, 'n').c_str()) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
+    return write_text_file(target.c_str(), std::string(4096, 'n').c_str()) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "the write was reported as done";
   EXPECT_EQ(read_bytes(target), old_bytes);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
 }
@@ -244,21 +250,16 @@ TEST(FileioPosix, WorksWithStandardInputClosed) {
       ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
       ASSERT_EQ(chmod(folder.path().c_str(), 0300), 0);
     }
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int code = exit_code_in_child([&] {
       close(0);
-      if (!listable && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+      if (!listable && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 3;
       char* text = read_whole_file(path.c_str());
-      if (!text || strcmp(text, "old") != 0) _exit(1);
+      if (!text || strcmp(text, "old") != 0) return 1;
       free(text);
-      _exit(write_text_file(path.c_str(), "new") == 1 ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+      return write_text_file(path.c_str(), "new") == 1 ? 0 : 2;
+    });
     chmod(folder.path().c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read failed, 2: the write failed";
+    EXPECT_EQ(code, 0) << "1: the read failed, 2: the write failed";
     EXPECT_EQ(read_bytes(path), "new");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
   }
@@ -292,19 +293,14 @@ TEST(ReadWholeFilePosix, ReleasesItsDescriptorWhenMemoryRunsOut) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 1LL << 30), 0);  // sparse
   close(fd);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = exit_code_in_child([&] {
     const size_t descriptors = open_descriptors();
     struct rlimit limit = {256 << 20, 256 << 20};  // far less than the file
     setrlimit(RLIMIT_AS, &limit);
-    if (read_whole_file(path.c_str()) != nullptr) _exit(1);
-    _exit(open_descriptors() == descriptors ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was read, 2: a descriptor was left open";
+    if (read_whole_file(path.c_str()) != nullptr) return 1;
+    return open_descriptors() == descriptors ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0) << "1: the file was read, 2: a descriptor was left open";
 }
 
 TEST(ReadWholeFilePosix, ReleasesItsDescriptorOnEveryPath) {

@@ -213,6 +213,33 @@ TEST(WriteTextFilePosix, FollowsLinksOnlyWhereTheKernelWould) {
   }
 }
 
+// The same rule for a link named without a folder, whose folder is the
+// working one, and for a link in the root folder (in a child that has its
+// own root). Neither folder is named in the path, so the writer must find it.
+TEST(WriteTextFilePosix, JudgesALinkInTheWorkingOrTheRootFolderByThatFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving links away and changing root need root";
+  for (bool in_root : {false, true}) {
+    for (mode_t mode : {0700, 01777}) {
+      SCOPED_TRACE(std::string(in_root ? "root folder, mode " : "working folder, mode ") +
+                   std::to_string(mode));
+      ScratchFolder folder;
+      ASSERT_EQ(chmod(folder.path().c_str(), mode), 0);
+      write_bytes(folder / "real", "old");
+      ASSERT_EQ(symlink("real", (folder / "l").c_str()), 0);
+      ASSERT_EQ(lchown((folder / "l").c_str(), kNobody, kNobody), 0);
+      const int code = exit_code_in_child([&] {
+        if (in_root && chroot(folder.path().c_str()) != 0) return 2;
+        if (chdir(in_root ? "/" : folder.path().c_str()) != 0) return 2;
+        return write_text_file(in_root ? "/l" : "l", "new");
+      });
+      const bool followed = mode == 0700;
+      EXPECT_EQ(code, followed ? 1 : 0);
+      EXPECT_EQ(read_bytes(folder / "real"), followed ? "new" : "old");
+      EXPECT_EQ(folder.entries(), (std::vector<std::string>{"l", "real"}));
+    }
+  }
+}
+
 // As many links as the kernel follows in one path, and one more.
 TEST(WriteTextFilePosix, FollowsAChainOf40LinksAndRefuses41) {
   for (int links : {40, 41}) {

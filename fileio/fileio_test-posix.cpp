@@ -119,7 +119,9 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
     std::string path;
   };
   const Case cases[] = {
-      {"a path of PATH_MAX bytes", folder.path() + "/" + std::string(PATH_MAX, 'p')},
+      {"a path longer than PATH_MAX", folder.path() + "/" + std::string(PATH_MAX, 'p')},
+      {"a path of exactly PATH_MAX bytes",
+       folder.path() + "/" + std::string(PATH_MAX - folder.path().size() - 1, 'p')},
       {"a loop of links", folder / "loop-a"},
       {"a link too long to follow", folder / "long-link"},
       {"a folder's path with no file name", folder.path() + "/"},

@@ -218,6 +218,25 @@ TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
   }
 }
 
+// A link that cannot be read when the writer comes to follow it (it vanished
+// or changed since the exchange file was read): nothing is written anywhere.
+TEST(ToptenFaults, ALinkThatCannotBeReadChangesNothing) {
+  const Scene s = scene();
+  ScratchFolder folder;
+  write_bytes(folder / "target.txt", s.old_exchange);
+  write_bytes(folder / "ex.txt.sys", s.old_rank);
+  ASSERT_EQ(symlink("target.txt", (folder / "ex.txt").c_str()), 0);
+  ChildConditions conditions;
+  conditions.fail = "readlink:1:EIO";
+  expect_quiet_exit(run_topten_under(kKeywordSpace + (folder / "ex.txt"), folder.path(), conditions));
+  EXPECT_EQ(read_bytes(folder / "target.txt"), s.old_exchange);
+  EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), s.old_rank);
+  struct stat info;
+  ASSERT_EQ(lstat((folder / "ex.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys", "target.txt"}));
+}
+
 // Killed at every file operation, on the crash-safe path and where the folder
 // refuses the exchange file's rename and the plain rewrite runs instead.
 TEST(ToptenFaults, ACrashAtAnyPointLeavesWholeFilesOnly) {

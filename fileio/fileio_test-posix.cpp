@@ -226,8 +226,8 @@ TEST(WriteTextFilePosix, JudgesALinkInTheWorkingOrTheRootFolderByThatFolder) {
                    std::to_string(mode));
       ScratchFolder folder;
       ASSERT_EQ(chmod(folder.path().c_str(), mode), 0);
-      write_bytes(folder / "real", "old");
-      ASSERT_EQ(symlink("real", (folder / "l").c_str()), 0);
+      write_bytes(folder / "r", "old");
+      ASSERT_EQ(symlink("r", (folder / "l").c_str()), 0);  // a link of one byte
       ASSERT_EQ(lchown((folder / "l").c_str(), kNobody, kNobody), 0);
       const int code = exit_code_in_child([&] {
         if (in_root && chroot(folder.path().c_str()) != 0) return 2;
@@ -236,8 +236,8 @@ TEST(WriteTextFilePosix, JudgesALinkInTheWorkingOrTheRootFolderByThatFolder) {
       });
       const bool followed = mode == 0700;
       EXPECT_EQ(code, followed ? 1 : 0);
-      EXPECT_EQ(read_bytes(folder / "real"), followed ? "new" : "old");
-      EXPECT_EQ(folder.entries(), (std::vector<std::string>{"l", "real"}));
+      EXPECT_EQ(read_bytes(folder / "r"), followed ? "new" : "old");
+      EXPECT_EQ(folder.entries(), (std::vector<std::string>{"l", "r"}));
     }
   }
 }

@@ -6,11 +6,11 @@
 // rename), as a power cut or a crash would at that point.
 //
 // TOPTEN_TEST_FAIL=CALL:N:HOW[,CALL:N:HOW...] makes the Nth call of CALL
-// (open, openat, read, write, fsync, close, renameat, unlinkat) fail. HOW is an errno name (EACCES,
-// ENOSPC, EIO, EINTR, ...): the call does nothing and returns -1 with that
-// errno, except close, which closes the descriptor first as Linux does. HOW
-// "short" makes a read or write move only half of its bytes; "eof" makes a
-// read find the end of the file at once, as if the file had shrunk.
+// (open, openat, read, readlink, write, fsync, close, renameat, unlinkat) fail. HOW is an errno
+// name (EACCES, ENOSPC, EIO, EINTR, ...): the call does nothing and returns -1 with that errno,
+// except close, which closes the descriptor first as Linux does. HOW "short" makes a read or write
+// move only half of its bytes; "eof" makes a read find the end of the file at once, as if the file
+// had shrunk.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -134,6 +134,13 @@ ssize_t read(int fd, void* data, size_t size) {
   if (action == Action::kEndOfFile) return 0;
   if (action == Action::kShort && size > 1) size /= 2;
   return next<ssize_t (*)(int, void*, size_t)>("read")(fd, data, size);
+}
+
+// A link that vanishes or changes between being seen and being read.
+ssize_t readlink(const char* path, char* target, size_t size) {
+  static long calls = 0;
+  if (decide("readlink", &calls) == Action::kFail) return -1;
+  return next<ssize_t (*)(const char*, char*, size_t)>("readlink")(path, target, size);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {

@@ -218,6 +218,26 @@ TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
   }
 }
 
+// A temporary name already in use is passed over for the next one, a hundred
+// times at most; the write never reuses an existing entry.
+TEST(ToptenFaults, ATemporaryNameInUseIsSkippedAHundredTimesAtMost) {
+  const Scene s = scene();
+  for (unsigned taken : {1u, 99u, 100u}) {
+    SCOPED_TRACE(taken);
+    ScratchFolder folder;
+    lay_out(folder, s);
+    ChildConditions conditions;
+    conditions.taken_temporary_names = taken;
+    expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
+    const bool written = taken < 100;
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), written ? s.new_exchange : s.old_exchange);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), written ? s.new_rank : s.old_rank);
+    const std::vector<std::string> others = leftovers(folder);
+    EXPECT_EQ(others.size(), taken);  // only the names taken beforehand
+    for (const std::string& name : others) EXPECT_EQ(read_bytes(folder / name), "") << name;
+  }
+}
+
 // A link that cannot be read when the writer comes to follow it (it vanished
 // or changed since the exchange file was read): nothing is written anywhere.
 TEST(ToptenFaults, ALinkThatCannotBeReadChangesNothing) {
@@ -228,7 +248,8 @@ TEST(ToptenFaults, ALinkThatCannotBeReadChangesNothing) {
   ASSERT_EQ(symlink("target.txt", (folder / "ex.txt").c_str()), 0);
   ChildConditions conditions;
   conditions.fail = "readlink:1:EIO";
-  expect_quiet_exit(run_topten_under(kKeywordSpace + (folder / "ex.txt"), folder.path(), conditions));
+  expect_quiet_exit(
+      run_topten_under(kKeywordSpace + (folder / "ex.txt"), folder.path(), conditions));
   EXPECT_EQ(read_bytes(folder / "target.txt"), s.old_exchange);
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), s.old_rank);
   struct stat info;

@@ -113,6 +113,9 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
   // A relative link whose target, taken from the link's folder, does not fit
   // in PATH_MAX.
   ASSERT_EQ(symlink(std::string(PATH_MAX - 10, 'x').c_str(), (folder / "long-link").c_str()), 0);
+  // ... and one whose target, so taken, is exactly PATH_MAX bytes long.
+  const size_t room = PATH_MAX - folder.path().size() - 1;
+  ASSERT_EQ(symlink(std::string(room, 'x').c_str(), (folder / "exact-link").c_str()), 0);
   const std::vector<std::string> before = folder.entries();
   struct Case {
     const char* what;
@@ -124,6 +127,7 @@ TEST(WriteTextFilePosix, RefusesPathsItCannotResolve) {
        folder.path() + "/" + std::string(PATH_MAX - folder.path().size() - 1, 'p')},
       {"a loop of links", folder / "loop-a"},
       {"a link too long to follow", folder / "long-link"},
+      {"a link exactly too long to follow", folder / "exact-link"},
       {"a folder's path with no file name", folder.path() + "/"},
   };
   for (const Case& c : cases) {

@@ -298,6 +298,64 @@ TEST(FileioPosix, WorksWithStandardInputClosed) {
   }
 }
 
+// The host library writes inside the game's long-lived process: no way
+// through the writer, successful or not, may leave a descriptor open. Run as
+// another user, so that folders and files can refuse.
+TEST(WriteTextFilePosix, ReleasesItsDescriptorsOnEveryPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder folder;
+  for (const char* name : {"open", "locked", "unlisted"}) {
+    make_folder(folder / name);
+    ASSERT_EQ(chown((folder / name).c_str(), kNobody, kNobody), 0);
+  }
+  for (const char* name : {"open/old", "locked/old", "unlisted/old"}) {
+    write_bytes(folder / name, "old");
+    ASSERT_EQ(chown((folder / name).c_str(), kNobody, kNobody), 0);
+  }
+  write_bytes(folder / "open/not-mine", "old");  // root's, 0644
+  ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
+  ASSERT_EQ(chmod((folder / "unlisted").c_str(), 0300), 0);
+  struct Step {
+    const char* what;
+    std::string path;
+    long long size_limit;  // RLIMIT_FSIZE for the write; -1 for none
+    int result;
+  };
+  const Step steps[] = {
+      {"a new file", folder / "open/new", -1, 1},
+      {"a replaced file", folder / "open/old", -1, 1},
+      {"a file in a folder that refuses new entries", folder / "locked/old", -1, 1},
+      {"a file in a folder that may not be listed", folder / "unlisted/old", -1, 1},
+      {"a file the caller may not write", folder / "open/not-mine", -1, 0},
+      {"a missing folder", folder / "missing/file", -1, 0},
+      {"a folder's path", folder / "open/", -1, 0},
+      {"a replacement the disk refuses", folder / "open/old", 1, 0},
+      {"a plain rewrite the disk refuses", folder / "locked/old", 1, 0},
+  };
+  const int code = exit_code_in_child([&] {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 100;
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const size_t descriptors = open_descriptors();
+    for (int i = 0; i < static_cast<int>(sizeof steps / sizeof steps[0]); ++i) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          steps[i].size_limit < 0 ? RLIM_INFINITY : static_cast<rlim_t>(steps[i].size_limit);
+      if (steps[i].size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+      if (write_text_file(steps[i].path.c_str(), "new text") != steps[i].result) return 1 + i;
+      if (open_descriptors() != descriptors) return 50 + i;
+    }
+    return 0;
+  });
+  chmod((folder / "unlisted").c_str(), 0700);
+  chmod((folder / "locked").c_str(), 0700);
+  const int steps_count = static_cast<int>(sizeof steps / sizeof steps[0]);
+  if (code >= 1 && code <= steps_count) ADD_FAILURE() << "wrong result: " << steps[code - 1].what;
+  if (code >= 50 && code < 50 + steps_count) {
+    ADD_FAILURE() << "descriptor left open: " << steps[code - 50].what;
+  }
+  EXPECT_EQ(code, 0);
+}
+
 TEST(ReadWholeFilePosix, RefusesAFileOf4GiBOrMore) {
   const size_t descriptors = open_descriptors();
   for (long long bytes : {4294967295LL, 4294967296LL}) {

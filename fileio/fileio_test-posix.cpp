@@ -60,6 +60,19 @@ TEST(WriteTextFilePosix, GivesANewFileTheUsualMode) {
   EXPECT_EQ(mode_of(folder / "fresh"), 0640u);
 }
 
+// Only a regular file passes its mode on: a FIFO in the file's place is
+// replaced by a file that gets the usual mode.
+TEST(WriteTextFilePosix, GivesAFileThatReplacesAFifoTheUsualMode) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder / "ranking").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((folder / "ranking").c_str(), 0606), 0);
+  mode_t old_mask = umask(027);
+  EXPECT_EQ(write_text_file((folder / "ranking").c_str(), "new"), 1);
+  umask(old_mask);
+  EXPECT_EQ(read_bytes(folder / "ranking"), "new");
+  EXPECT_EQ(mode_of(folder / "ranking"), 0640u);
+}
+
 TEST(WriteTextFilePosix, AFailedWriteKeepsTheOldBytesAndNoTemporaryFile) {
   ScratchFolder folder;
   const std::string old_bytes = "the old ranking";

@@ -196,6 +196,10 @@ TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) 
   EXPECT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 5, 300, &place),
             TOPTEN_ERROR_BUSY);
   EXPECT_EQ(place, -1);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
+  EXPECT_EQ(std::string(failure.path), path + ".lock");
   EXPECT_EQ(read_bytes(path), old_ranking);
   EXPECT_FALSE(file_exists(path + ".sys"));
   // Released by its owner, the lock is free for the next call.

@@ -373,6 +373,42 @@ TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
   EXPECT_EQ(topten_path_beside_program(nullptr, path, sizeof path), TOPTEN_ERROR_ARGUMENT);
 }
 
+// The path a failure names: the file that failed, whole, and a path too long
+// for the record cut to its size.
+TEST(ToptenHostGameLoop, TheLastFailureNamesExactlyTheFileThatFailed) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  make_folder(path + ".sys");  // a rank file that cannot be emptied
+  make_folder(folder / "folder.txt");
+  struct Case {
+    std::string exchange_path;
+    topten_status status;
+    topten_failure_subject subject;
+    std::string named;
+  };
+  const std::string too_long(TOPTEN_FAILURE_PATH_SIZE + 10, 'p');
+  const std::string longest(TOPTEN_FAILURE_PATH_SIZE - 1, 'p');
+  const Case cases[] = {
+      {path, TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, path + ".sys"},
+      {folder / "folder.txt", TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE,
+       folder / "folder.txt"},
+      {too_long, TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, longest},
+      {longest, TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, longest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exchange_path.substr(0, 80));
+    int place = -1;
+    EXPECT_EQ(topten_enter(topten().c_str(), c.exchange_path.c_str(), "Ann", 5, &place), c.status);
+    topten_failure failure;
+    memset(&failure, 'x', sizeof failure);
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.subject, c.subject);
+    EXPECT_EQ(strnlen(failure.path, sizeof failure.path), c.named.size());
+    EXPECT_EQ(std::string(failure.path, strnlen(failure.path, sizeof failure.path)), c.named);
+  }
+}
+
 TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {
   ScratchFolder folder;
   const std::string path = folder / "no-such-folder/ranking.txt";

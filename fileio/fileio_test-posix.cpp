@@ -102,6 +102,19 @@ TEST(WriteTextFilePosix, WritesThroughARelativePathInTheWorkingFolder) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain"});
 }
 
+TEST(WriteTextFilePosix, FollowsAnAbsoluteLinkNamedWithoutAFolder) {
+  ScratchFolder folder;
+  write_bytes(folder / "real", "old");
+  ASSERT_EQ(symlink((folder / "real").c_str(), (folder / "link").c_str()), 0);
+  const int code = exit_code_in_child([&] {
+    if (chdir(folder.path().c_str()) != 0) return 2;
+    return write_text_file("link", "new");
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(read_bytes(folder / "real"), "new");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link", "real"}));
+}
+
 TEST(WriteTextFilePosix, WritesAFileInTheRootFolder) {
   // The folder of "/name" is "/", not the working folder.
   const std::string path = "/topten-test-" + std::to_string(getpid());

@@ -85,6 +85,24 @@ TEST(ToptenHostPosix, KeepsTheExchangeFilesMode) {
   }
 }
 
+// The files a first entry creates get the usual mode for new files, the
+// empty lock file included.
+TEST(ToptenHostPosix, NewFilesGetTheUsualMode) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const mode_t old_mask = umask(022);
+  int place = -1;
+  const topten_status status =
+      topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+  umask(old_mask);
+  ASSERT_EQ(status, TOPTEN_OK);
+  for (const std::string& file : {path, path + ".sys", path + ".lock"}) {
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & 07777, mode_t{0644}) << file;
+  }
+}
+
 TEST(ToptenHostPosix, TakesTheLongestFileName) {
   // 246 bytes: the rank file's name is 250 and the lock file's 251.
   ScratchFolder folder;

@@ -1,5 +1,6 @@
 // The host library on POSIX systems: links, modes, long names, folders that
 // refuse new files, and games that ignore SIGCHLD.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -158,9 +159,46 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   const std::string path = folder / "ranking.txt";
   int place = -1;
   topten_status status = topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+  // A program ended at the time limit has been reaped by the system too.
+  int late_place = -1;
+  topten_status late = topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(),
+                                          path.c_str(), "Bob", 9, 200, &late_place);
   sigaction(SIGCHLD, &old_action, nullptr);
   EXPECT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(place, 1);
+  EXPECT_EQ(late, TOPTEN_ERROR_TIME_LIMIT);
+  EXPECT_EQ(late_place, -1);
+}
+
+// Every program the library starts is waited for, whether it ended, failed
+// or was ended at the time limit: the game is left with no child, not even
+// an unreaped one. Checked in a child process, whose only children are the
+// ones the library starts.
+TEST(ToptenHostPosix, LeavesNoChildProcessBehind) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  pid_t game = fork();
+  if (game == 0) {
+    int place = -1;
+    if (topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place) != TOPTEN_OK) {
+      _exit(1);
+    }
+    if (topten_enter(program_beside_this_one("stand_in_does_nothing").c_str(), path.c_str(), "Bob",
+                     8, &place) != TOPTEN_ERROR_NOT_ENTERED) {
+      _exit(2);
+    }
+    if (topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(), path.c_str(), "Cid",
+                           9, 200, &place) != TOPTEN_ERROR_TIME_LIMIT) {
+      _exit(3);
+    }
+    // Blocks on any child still there; fails at once when there is none.
+    _exit(waitpid(-1, nullptr, 0) == -1 && errno == ECHILD ? 0 : 4);
+  }
+  ASSERT_GT(game, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1-3: a call failed, 4: a child was left behind";
 }
 
 }  // namespace

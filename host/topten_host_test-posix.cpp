@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +170,58 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   EXPECT_EQ(place, 1);
   EXPECT_EQ(late, TOPTEN_ERROR_TIME_LIMIT);
   EXPECT_EQ(late_place, -1);
+}
+
+// The address space this process holds now, in bytes.
+long long address_space_in_use() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long long kib = -1;
+  while (fgets(line, sizeof line, status)) {
+    if (sscanf(line, "VmSize: %lld kB", &kib) == 1) break;
+  }
+  fclose(status);
+  return kib < 0 ? -1 : kib * 1024;
+}
+
+// A game short of memory: the old ranking can be read, but the request made
+// from it does not fit. The call fails before anything is written.
+TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const size_t junk = size_t{64} << 20;
+  // An unfinished request: all that follows its two lines is carried over.
+  const std::string old_text = "Old\r\n5\r\n" + std::string(junk, 'j');
+  write_bytes(path, old_text);
+  write_bytes(path + ".sys", "3");
+  pid_t game = fork();
+  if (game == 0) {
+    const long long in_use = address_space_in_use();
+    if (in_use < 0) _exit(10);
+    // Room for the old text once, not for the request as well.
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + junk + junk / 2);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    int place = -1;
+    const topten_status status =
+        topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    if (status != TOPTEN_ERROR_FILE) _exit(1);
+    if (failure.subject != TOPTEN_SUBJECT_NONE || place != -1) _exit(2);
+    _exit(0);
+  }
+  ASSERT_GT(game, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not TOPTEN_ERROR_FILE, 2: wrong failure or place";
+  EXPECT_TRUE(read_bytes(path) == old_text);
+  EXPECT_EQ(read_bytes(path + ".sys"), "3");
 }
 
 // Every program the library starts is waited for, whether it ended, failed

@@ -172,6 +172,14 @@ if(NOT CMAKE_CROSSCOMPILING)
       TIMEOUT 600)
   endforeach()
 
+  # The example game's output and exit status for each way an entry goes.
+  add_test(NAME host_example_cases
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/host/example_test.py)
+  set_tests_properties(host_example_cases PROPERTIES
+    ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
+    TIMEOUT 120)
+
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check

@@ -1,0 +1,74 @@
+"""The example game run as a player would see it: every line it prints and
+its exit status, for each way an entry can go."""
+
+import os
+import subprocess
+import tempfile
+
+import pytest
+
+EXAMPLE = os.environ.get("HOST_EXAMPLE", "")
+TOPTEN = os.environ.get("TOPTEN_BINARY", "")
+
+
+def run(*arguments, cwd):
+    assert EXAMPLE and TOPTEN, "HOST_EXAMPLE and TOPTEN_BINARY must name the programs"
+    return subprocess.run([EXAMPLE, *arguments], cwd=cwd, capture_output=True, timeout=60)
+
+
+def table(entries):
+    """The ranking as the example prints it: place, name, score text."""
+    lines = b""
+    for place in range(1, 11):
+        name, score = entries[place - 1] if place <= len(entries) else (b"", b"")
+        lines += b"%2d  %-24s %s\n" % (place, name, score)
+    return lines
+
+
+def ranking_file(entries):
+    """Ranking lines as topten writes them: place, the place mark (Shift-JIS
+    for "place" and an ideographic space), name, hyphen, score."""
+    mark = b"\x88\xca\x81\x40"
+    return b"".join(b"%d%s%s-%s\r\n" % (i + 1, mark, n, s) for i, (n, s) in enumerate(entries))
+
+
+@pytest.fixture
+def folder():
+    with tempfile.TemporaryDirectory(prefix="topten-example-") as path:
+        yield path
+
+
+@pytest.mark.parametrize("arguments", [(), ("a", "b", "c"), ("a", "b", "c", "1", "e")])
+def test_a_wrong_number_of_arguments_shows_the_usage(arguments, folder):
+    done = run(*arguments, cwd=folder)
+    assert done.returncode == 2
+    assert done.stdout == b""
+    assert done.stderr == b"usage: %s PROGRAM EXCHANGE_FILE NAME SCORE\n" % EXAMPLE.encode()
+    assert os.listdir(folder) == []
+
+
+def test_a_first_entry_wins_place_1(folder):
+    done = run(TOPTEN, "ranking.txt", "Hanako", "78400", cwd=folder)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == b"place 1\n" + table([(b"Hanako", b"78400")])
+
+
+def test_a_score_below_a_full_ranking_is_not_ranked(folder):
+    entries = [(b"P%d" % i, b"%d" % (100 - i)) for i in range(10)]
+    with open(os.path.join(folder, "ranking.txt"), "wb") as f:
+        f.write(ranking_file(entries))
+    done = run(TOPTEN, "ranking.txt", "Low", "-7", cwd=folder)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == b"not ranked\n" + table(entries)
+
+
+def test_a_negative_score_enters_with_its_sign(folder):
+    done = run(TOPTEN, "ranking.txt", "Neg", "-12", cwd=folder)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == b"place 1\n" + table([(b"Neg", b"-12")])
+
+
+def test_a_program_that_cannot_start_is_reported(folder):
+    done = run(os.path.join(folder, "no-such-program"), "ranking.txt", "Ann", "5", cwd=folder)
+    assert done.returncode == 1
+    assert done.stdout == b"not entered: program not started; ranking unchanged\n"

@@ -2,6 +2,7 @@
 its exit status, for each way an entry can go."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -12,7 +13,7 @@ TOPTEN = os.environ.get("TOPTEN_BINARY", "")
 
 
 def run(*arguments, cwd):
-    assert EXAMPLE and TOPTEN, "HOST_EXAMPLE and TOPTEN_BINARY must name the programs"
+    assert EXAMPLE, "HOST_EXAMPLE must name the example"
     return subprocess.run([EXAMPLE, *arguments], cwd=cwd, capture_output=True, timeout=60)
 
 
@@ -38,6 +39,17 @@ def folder():
         yield path
 
 
+@pytest.fixture
+def topten(folder):
+    """A copy of the program beside the ranking: an example that took its
+    arguments in the wrong order would write its request into the program
+    it was given, which must not be the build's own."""
+    assert TOPTEN, "TOPTEN_BINARY must name the program"
+    copy = os.path.join(folder, "topten")
+    shutil.copy2(TOPTEN, copy)
+    return copy
+
+
 @pytest.mark.parametrize("arguments", [(), ("a", "b", "c"), ("a", "b", "c", "1", "e")])
 def test_a_wrong_number_of_arguments_shows_the_usage(arguments, folder):
     done = run(*arguments, cwd=folder)
@@ -47,23 +59,23 @@ def test_a_wrong_number_of_arguments_shows_the_usage(arguments, folder):
     assert os.listdir(folder) == []
 
 
-def test_a_first_entry_wins_place_1(folder):
-    done = run(TOPTEN, "ranking.txt", "Hanako", "78400", cwd=folder)
+def test_a_first_entry_wins_place_1(folder, topten):
+    done = run(topten, "ranking.txt", "Hanako", "78400", cwd=folder)
     assert done.returncode == 0, done.stderr
     assert done.stdout == b"place 1\n" + table([(b"Hanako", b"78400")])
 
 
-def test_a_score_below_a_full_ranking_is_not_ranked(folder):
+def test_a_score_below_a_full_ranking_is_not_ranked(folder, topten):
     entries = [(b"P%d" % i, b"%d" % (100 - i)) for i in range(10)]
     with open(os.path.join(folder, "ranking.txt"), "wb") as f:
         f.write(ranking_file(entries))
-    done = run(TOPTEN, "ranking.txt", "Low", "-7", cwd=folder)
+    done = run(topten, "ranking.txt", "Low", "-7", cwd=folder)
     assert done.returncode == 0, done.stderr
     assert done.stdout == b"not ranked\n" + table(entries)
 
 
-def test_a_negative_score_enters_with_its_sign(folder):
-    done = run(TOPTEN, "ranking.txt", "Neg", "-12", cwd=folder)
+def test_a_negative_score_enters_with_its_sign(folder, topten):
+    done = run(topten, "ranking.txt", "Neg", "-12", cwd=folder)
     assert done.returncode == 0, done.stderr
     assert done.stdout == b"place 1\n" + table([(b"Neg", b"-12")])
 

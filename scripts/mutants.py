@@ -318,13 +318,41 @@ def try_mutant(copy, path, number, new, presets, stages, options):
         for preset in presets:
             if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
                 return "does not build"
-            for stage in stages[preset]:
-                if not run(stage, copy, options.timeout, test_environment(preset, options)):
-                    return "caught"
+            built = programs(copy, preset)
+            try:
+                for stage in stages[preset]:
+                    if not run(stage, copy, options.timeout, test_environment(preset, options)):
+                        return "caught"
+            finally:
+                discard_changed_programs(copy, preset, built)
         return "survived"
     finally:
         with open(target, "w") as f:
             f.writelines(original)
+
+
+def programs(copy, preset):
+    """The built programs of a preset, each with its modification time."""
+    folder = os.path.join(copy, "build", preset)
+    found = {}
+    for entry in os.scandir(folder):
+        if entry.is_file(follow_symlinks=False) and os.access(entry.path, os.X_OK):
+            found[entry.path] = entry.stat().st_mtime_ns
+    return found
+
+
+def discard_changed_programs(copy, preset, built):
+    """A mutant can make a test write into a built program (a path argument
+    taken from the wrong place, say). Such a program would stay broken for
+    every later mutant, as the build sees it as newer than its sources and
+    keeps it, and each of them would then count as caught; it is removed
+    instead, so the next build makes it again."""
+    now = programs(copy, preset)
+    for path, mtime in built.items():
+        if now.get(path) != mtime:
+            print("  a test changed %s: removed, to be built again" % path, flush=True)
+            if os.path.exists(path):
+                os.remove(path)
 
 
 if __name__ == "__main__":

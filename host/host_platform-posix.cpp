@@ -97,9 +97,9 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   long pause = 1;
   while (flock(fd, operation) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      close(fd);
-      return LockOutcome::kUnavailable;  // a file system without locks
+    if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
+      close(fd);  // the call goes on without the lock
+      return LockOutcome::kUnavailable;
     }
     if (monotonic_ms() >= deadline_ms) {
       close(fd);

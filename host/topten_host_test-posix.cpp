@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/topten_host_test_support.h"
+#include "testing/caller.h"
 #include "testing/process-posix.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
@@ -170,6 +172,53 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   EXPECT_EQ(place, 1);
   EXPECT_EQ(late, TOPTEN_ERROR_TIME_LIMIT);
   EXPECT_EQ(late_place, -1);
+}
+
+// A game may run without standard input: the lock file, the first file the
+// library opens, then gets descriptor 0, which is no failure. Every
+// descriptor is released afterwards.
+TEST(ToptenHostPosix, WorksWithStandardInputClosed) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  pid_t game = fork();
+  if (game == 0) {
+    close(0);
+    const size_t before = open_descriptors();
+    int place = -1;
+    if (topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place) != TOPTEN_OK) {
+      _exit(1);
+    }
+    if (place != 1) _exit(1);
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    if (topten_read(path.c_str(), entries) != TOPTEN_OK || strcmp(entries[0].name, "Ann") != 0) {
+      _exit(2);
+    }
+    _exit(open_descriptors() == before ? 0 : 3);
+  }
+  ASSERT_GT(game, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: entry failed, 2: read failed, 3: descriptor left open";
+  EXPECT_EQ(read_bytes(path), ranking_of("Ann", "7"));
+}
+
+// A call that finds the lock held for its whole time limit releases the lock
+// file it opened to wait on.
+TEST(ToptenHostPosix, ABusyCallLeavesNoDescriptorOpen) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  const size_t before = open_descriptors();
+  int place = -1;
+  EXPECT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 5, 100, &place),
+            TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(open_descriptors(), before);
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
 }
 
 // The address space this process holds now, in bytes.

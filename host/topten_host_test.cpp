@@ -409,6 +409,23 @@ TEST(ToptenHostGameLoop, TheLastFailureNamesExactlyTheFileThatFailed) {
   }
 }
 
+// A program that cannot be started is named, with the system's reason: on
+// both systems, code 2 means the file was not found (ENOENT and
+// ERROR_FILE_NOT_FOUND).
+TEST(ToptenHostGameLoop, TheLastFailureNamesAProgramThatCannotStart) {
+  ScratchFolder folder;
+  const std::string program = folder / "no-such-program";
+  int place = -1;
+  EXPECT_EQ(topten_enter(program.c_str(), (folder / "r.txt").c_str(), "Ann", 5, &place),
+            TOPTEN_ERROR_NOT_STARTED);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+  EXPECT_EQ(failure.system_error, 2u);
+  EXPECT_EQ(std::string(failure.path), program);
+}
+
 TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {
   ScratchFolder folder;
   const std::string path = folder / "no-such-folder/ranking.txt";

@@ -151,6 +151,8 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
       // Ended at the limit after the ranking changed.
       {"stand_in_enters_sleeps", 6000, TOPTEN_OK, 2},
       {"stand_in_garbles_sleeps", 6000, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
+      // Ended with no place and an exchange file that cannot be read back.
+      {"stand_in_removes", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -235,7 +235,8 @@ long long address_space_in_use() {
 }
 
 // A game short of memory: the old ranking can be read, but the request made
-// from it does not fit. The call fails before anything is written.
+// from it does not fit. The call fails before anything is written; so does
+// the query of a score's place, which makes the same request.
 TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
@@ -262,13 +263,16 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
     topten_last_failure(&failure);
     if (status != TOPTEN_ERROR_FILE) _exit(1);
     if (failure.subject != TOPTEN_SUBJECT_NONE || place != -1) _exit(2);
+    // The place a score would win is found the same way, and fails the same.
+    if (topten_place_for(path.c_str(), 7, &place) != TOPTEN_ERROR_FILE || place != -1) _exit(3);
     _exit(0);
   }
   ASSERT_GT(game, 0);
   int status = 0;
   ASSERT_EQ(waitpid(game, &status, 0), game);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not TOPTEN_ERROR_FILE, 2: wrong failure or place";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: not TOPTEN_ERROR_FILE, 2: wrong failure or place, 3: the place query did not fail";
   EXPECT_TRUE(read_bytes(path) == old_text);
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -162,13 +163,20 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
   int place = -1;
-  topten_status status = topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+  // The ended program is seen as ended, not waited for until the limit (it
+  // would then be judged by the file, and the call would take the whole
+  // limit): the call returns long before it.
+  const auto start = std::chrono::steady_clock::now();
+  topten_status status =
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, 120000, &place);
+  const auto took = std::chrono::steady_clock::now() - start;
   // A program ended at the time limit has been reaped by the system too.
   int late_place = -1;
   topten_status late = topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(),
                                           path.c_str(), "Bob", 9, 200, &late_place);
   sigaction(SIGCHLD, &old_action, nullptr);
   EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_LT(took, std::chrono::seconds(60));
   EXPECT_EQ(place, 1);
   EXPECT_EQ(late, TOPTEN_ERROR_TIME_LIMIT);
   EXPECT_EQ(late_place, -1);

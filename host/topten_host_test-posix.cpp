@@ -182,6 +182,29 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   EXPECT_EQ(late_place, -1);
 }
 
+// A program that ends with status 127, as a shell does when the command it
+// was to run cannot be executed, counts as not started, with ENOEXEC.
+TEST(ToptenHostPosix, AProgramThatEndsWith127WasNotStarted) {
+  ScratchFolder folder;
+  const std::string program = folder / "wrapper.sh";
+  write_bytes(program, "#!/bin/sh\nexit 127\n");
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_of("Old", "5"));
+  int place = -1;
+  EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place),
+            TOPTEN_ERROR_NOT_STARTED);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ENOEXEC));
+  EXPECT_EQ(place, -1);
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[0].name, "Old");
+  EXPECT_STREQ(entries[1].name, "");
+}
+
 // A game may run without standard input: the lock file, the first file the
 // library opens, then gets descriptor 0, which is no failure. Every
 // descriptor is released afterwards.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,6 +181,48 @@ TEST(ToptenHostPosix, AGameThatIgnoresChildSignalsStillGetsItsPlace) {
   EXPECT_EQ(place, 1);
   EXPECT_EQ(late, TOPTEN_ERROR_TIME_LIMIT);
   EXPECT_EQ(late_place, -1);
+}
+
+// Only "0" to "10", as topten writes them, is taken from the rank file as
+// the place; anything else there leaves the exchange file to tell, and here
+// it still holds the request.
+TEST(ToptenHostPosix, TakesOnlyAPlaceAsToptenWritesIt) {
+  struct Case {
+    const char* rank_text;
+    topten_status status;
+    int place;
+  };
+  const Case cases[] = {
+      {"0", TOPTEN_OK, 0},
+      {"1", TOPTEN_OK, 1},
+      {"9", TOPTEN_OK, 9},
+      {"10", TOPTEN_OK, 10},
+      {"", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"00", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"05", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"11", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"99", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"100", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"010", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"1x", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"x1", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"/", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {":", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"-1", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {" 1", TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"1\r\n", TOPTEN_ERROR_NOT_ENTERED, -1},
+  };
+  const std::string program = program_beside_this_one("stand_in_odd_place");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("rank file \"") + c.rank_text + "\"");
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    ASSERT_EQ(setenv("STAND_IN_PLACE", c.rank_text, 1), 0);
+    int place = -1;
+    EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place), c.status);
+    unsetenv("STAND_IN_PLACE");
+    EXPECT_EQ(place, c.place);
+  }
 }
 
 // A program that ends with status 127, as a shell does when the command it

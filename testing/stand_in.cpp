@@ -4,10 +4,12 @@
 //   STAND_IN_ENTERS_SLEEPS    does topten's run, then sleeps
 //   STAND_IN_GARBLES_SLEEPS   overwrites the exchange file with junk, then sleeps
 //   STAND_IN_ENTERS_NO_PLACE  does topten's run, then empties the rank file
-//   STAND_IN_ODD_PLACE        writes "11" to the rank file and nothing else
+//   STAND_IN_ODD_PLACE        writes "11" (or $STAND_IN_PLACE) to the rank file
+//                             and nothing else
 //   STAND_IN_REMOVES          removes the exchange file and writes no place
 //   (none)                    does nothing at all
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
   run_update(&tail[0]);
   write_text_file((path + ".sys").c_str(), "");
 #elif defined(STAND_IN_ODD_PLACE)
-  write_text_file((path + ".sys").c_str(), "11");
+  const char* place = getenv("STAND_IN_PLACE");
+  write_text_file((path + ".sys").c_str(), place ? place : "11");
 #elif defined(STAND_IN_REMOVES)
   remove(path.c_str());
 #endif

@@ -200,6 +200,7 @@ TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) 
   topten_last_failure(&failure);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
   EXPECT_EQ(std::string(failure.path), path + ".lock");
+  EXPECT_EQ(failure.system_error, 0u);
   EXPECT_EQ(read_bytes(path), old_ranking);
   EXPECT_FALSE(file_exists(path + ".sys"));
   // Released by its owner, the lock is free for the next call.

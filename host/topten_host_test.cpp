@@ -1,10 +1,12 @@
 // The host library driving the real program, as a game does.
 #include "topten_host.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +167,21 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
     EXPECT_EQ(topten_enter_timed(program_beside_this_one(c.program).c_str(), path.c_str(), "Old",
                                  95, c.time_limit_ms, &place),
               c.status);
+    // The last failure names the program, or the exchange file when the
+    // ranking changed; the system reported no error of its own.
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, c.status);
+    if (c.status == TOPTEN_ENTERED_PLACE_UNKNOWN) {
+      EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+      EXPECT_EQ(std::string(failure.path), path);
+    } else if (c.status != TOPTEN_OK) {
+      EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+      EXPECT_EQ(std::string(failure.path), program_beside_this_one(c.program));
+    }
+    if (c.status != TOPTEN_ERROR_NOT_STARTED) {
+      EXPECT_EQ(failure.system_error, 0u);
+    }
     // A sleeping stand-in would sleep for two minutes unless it was ended.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(place, c.place);
@@ -224,6 +241,68 @@ TEST(ToptenHost, RefusesMissingArgumentsAndPathsTooLong) {
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
   EXPECT_EQ(failure.system_error, 0u);
   EXPECT_EQ(place, -1);
+}
+
+// A call refused for its arguments records why, with no system error and,
+// but for a path too long, no file.
+TEST(ToptenHost, ARefusedCallRecordsNoSystemError) {
+  ScratchFolder folder;
+  const std::string path = folder / "r.txt";
+  const std::string too_long(5000, 'p');
+  const std::string program = topten();
+  int place = -1;
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  topten_pending* pending = nullptr;
+  struct Case {
+    const char* what;
+    std::function<topten_status()> call;
+    topten_status status;
+    topten_failure_subject subject;
+  };
+  const Case cases[] = {
+      {"enter, no program", [&] { return topten_enter(nullptr, path.c_str(), "A", 1, &place); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"enter, no place",
+       [&] { return topten_enter(program.c_str(), path.c_str(), "A", 1, nullptr); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"enter, empty path", [&] { return topten_enter(program.c_str(), "", "A", 1, &place); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE},
+      {"enter, path too long",
+       [&] { return topten_enter(program.c_str(), too_long.c_str(), "A", 1, &place); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE},
+      {"enter, bad name",
+       [&] { return topten_enter(program.c_str(), path.c_str(), "A-B", 1, &place); },
+       TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE},
+      {"start, no pending",
+       [&] { return topten_enter_start(program.c_str(), path.c_str(), "A", 1, 1000, nullptr); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"poll, no entry", [&] { return topten_enter_poll(nullptr, &place); }, TOPTEN_ERROR_ARGUMENT,
+       TOPTEN_SUBJECT_NONE},
+      {"read, no path", [&] { return topten_read(nullptr, entries); }, TOPTEN_ERROR_ARGUMENT,
+       TOPTEN_SUBJECT_NONE},
+      {"read, no entries", [&] { return topten_read(path.c_str(), nullptr); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"read, path too long", [&] { return topten_read(too_long.c_str(), entries); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE},
+      {"place, no place", [&] { return topten_place_for(path.c_str(), 1, nullptr); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = EACCES;  // a stale error that must not be taken for this call's
+    EXPECT_EQ(c.call(), c.status);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.subject, c.subject);
+    EXPECT_EQ(failure.system_error, 0u);
+    if (c.subject == TOPTEN_SUBJECT_NONE) {
+      EXPECT_STREQ(failure.path, "");
+    }
+  }
+  EXPECT_EQ(place, -1);
+  EXPECT_EQ(pending, nullptr);
+  EXPECT_FALSE(file_exists(path));
 }
 
 TEST(ToptenHost, ReadsWithTheProgramsRules) {

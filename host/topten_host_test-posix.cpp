@@ -35,7 +35,8 @@ struct Entered {
 };
 
 // topten_enter in a child process that runs as an unprivileged user.
-Entered enter_as_nobody(const std::string& path, const char* name, int32_t score) {
+Entered enter_as_nobody(const std::string& path, const char* name, int32_t score,
+                        unsigned time_limit_ms = TOPTEN_DEFAULT_TIME_LIMIT_MS) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1};
   pid_t child = fork();
@@ -43,8 +44,8 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
     close(pipe_ends[0]);
     Entered entered = {TOPTEN_ERROR_ARGUMENT, -1};
     if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
-      entered.status =
-          topten_enter(topten_program().c_str(), path.c_str(), name, score, &entered.place);
+      entered.status = topten_enter_timed(topten_program().c_str(), path.c_str(), name, score,
+                                          time_limit_ms, &entered.place);
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
     _exit(0);
@@ -246,6 +247,29 @@ TEST(ToptenHostPosix, AProgramThatEndsWith127WasNotStarted) {
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
   EXPECT_STREQ(entries[0].name, "Old");
   EXPECT_STREQ(entries[1].name, "");
+}
+
+// Another user's lock file, which the caller may not write, still locks:
+// it is opened for reading, and a call finds it held like any other.
+TEST(ToptenHostPosix, AnotherUsersLockFileStillLocks) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_of("Old", "5"));
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  write_bytes(path + ".lock", "");  // root's, 0644
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  const Entered entered = enter_as_nobody(path, "Ann", 12, 300);
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  EXPECT_EQ(entered.status, TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(read_bytes(path), ranking_of("Old", "5"));
+  // Free again, the same lock file serves the other user.
+  EXPECT_EQ(enter_as_nobody(path, "Ann", 12).status, TOPTEN_OK);
 }
 
 // A game may run without standard input: the lock file, the first file the

@@ -441,6 +441,15 @@ TEST(ToptenHostGameLoop, CleansAnyNameIntoOneTheFormatKeeps) {
   EXPECT_EQ(topten_clean_name("Hanako", small, sizeof small), TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(topten_clean_name(nullptr, small, sizeof small), TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(topten_clean_name("Hanako", nullptr, sizeof small), TOPTEN_ERROR_ARGUMENT);
+  // No room at all is a wrong argument, whatever the name.
+  EXPECT_EQ(topten_clean_name("", small, 0), TOPTEN_ERROR_ARGUMENT);
+  // The clean name and its NUL fit exactly, or the buffer is left alone.
+  char exact[8];
+  memset(exact, 'z', sizeof exact);
+  EXPECT_EQ(topten_clean_name("Hanako", exact, 6), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(std::string(exact, sizeof exact), "zzzzzzzz");
+  EXPECT_EQ(topten_clean_name("Hanako", exact, 7), TOPTEN_OK);
+  EXPECT_EQ(std::string(exact, sizeof exact), std::string("Hanako\0z", 8));
 }
 
 TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
@@ -452,6 +461,14 @@ TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
   char tiny[4];
   EXPECT_EQ(topten_path_beside_program("topten", tiny, sizeof tiny), TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(topten_path_beside_program(nullptr, path, sizeof path), TOPTEN_ERROR_ARGUMENT);
+  // The path and its NUL fit exactly, or the buffer is left alone.
+  const std::string whole = path;
+  std::vector<char> exact(whole.size() + 2, 'z');
+  EXPECT_EQ(topten_path_beside_program("topten", exact.data(), whole.size()),
+            TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(std::string(exact.begin(), exact.end()), std::string(whole.size() + 2, 'z'));
+  EXPECT_EQ(topten_path_beside_program("topten", exact.data(), whole.size() + 1), TOPTEN_OK);
+  EXPECT_EQ(std::string(exact.begin(), exact.end()), whole + std::string(1, '\0') + "z");
 }
 
 // The path a failure names: the file that failed, whole, and a path too long

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,10 @@
 #include "testing/scratch.h"
 #include "topten_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
 namespace {
@@ -32,26 +37,40 @@ const uid_t kNobody = 65534;
 struct Entered {
   topten_status status;
   int place;
+  bool leaked;
 };
+
+// A child ends with _exit, where the leak checker never runs; it is asked
+// directly. The change of user made the process undumpable, which would
+// keep the checker from inspecting its threads.
+bool leaks_in_this_process() {
+#if defined(__SANITIZE_ADDRESS__)
+  prctl(PR_SET_DUMPABLE, 1);
+  return __lsan_do_recoverable_leak_check() != 0;
+#else
+  return false;
+#endif
+}
 
 // topten_enter in a child process that runs as an unprivileged user.
 Entered enter_as_nobody(const std::string& path, const char* name, int32_t score,
                         unsigned time_limit_ms = TOPTEN_DEFAULT_TIME_LIMIT_MS) {
   int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1};
+  if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1, false};
   pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
-    Entered entered = {TOPTEN_ERROR_ARGUMENT, -1};
+    Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false};
     if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
       entered.status = topten_enter_timed(topten_program().c_str(), path.c_str(), name, score,
                                           time_limit_ms, &entered.place);
+      entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
     _exit(0);
   }
   close(pipe_ends[1]);
-  Entered entered = {TOPTEN_ERROR_ARGUMENT, -1};
+  Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false};
   if (read(pipe_ends[0], &entered, sizeof entered) != sizeof entered) entered.place = -2;
   close(pipe_ends[0]);
   waitpid(child, nullptr, 0);
@@ -139,11 +158,30 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
     Entered entered = enter_as_nobody(path, "Ann", 12);
     EXPECT_EQ(entered.status, TOPTEN_OK) << topten_status_text(entered.status);
     EXPECT_EQ(entered.place, 1);
+    EXPECT_FALSE(entered.leaked);
     const std::string expected =
         ranking_line(1, "Ann", "12") + ranking_line(2, "Old", "9") + empty_slots_from(3);
     EXPECT_EQ(read_bytes(path), expected);
     EXPECT_EQ(read_bytes(path + ".sys"), rank_file_exists ? "1" : "<missing>");
   }
+}
+
+// A rank file the caller may read but not empty could hold an earlier place:
+// the call stops before the program runs, and names the rank file.
+TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_of("Old", "9"));
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  write_bytes(path + ".sys", "4");
+  ASSERT_EQ(chmod((path + ".sys").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
+  const Entered entered = enter_as_nobody(path, "Ann", 12);
+  EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
+  EXPECT_EQ(entered.place, -1);
+  EXPECT_FALSE(entered.leaked);
+  EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
+  EXPECT_EQ(read_bytes(path + ".sys"), "4");
 }
 
 TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
@@ -154,6 +192,7 @@ TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE);
+  EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
 }
 

@@ -245,7 +245,6 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
                       : judged(judge_by_exchange_file(exchange_path, request,
                                                       TOPTEN_ERROR_NOT_ENTERED, place),
                                exchange_path, program);
-        break;
     }
   }
   free(request);

@@ -211,4 +211,46 @@ TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) 
   EXPECT_EQ(place, 2);
 }
 
+// Readers wait the default time limit for an entry that holds the lock, then
+// give up without touching what they were given to fill. The two readers wait
+// together, so the test waits that limit once.
+TEST(ToptenHostOverlap, ReadersPastTheLimitAreBusy) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_line(1, "Old", "7") + empty_slots_from(2));
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  struct Reader {
+    topten_status status = TOPTEN_OK;
+    topten_failure failure = {};
+  };
+  Reader reading, asking;
+  topten_entry entries[TOPTEN_RANKING_SLOTS] = {};
+  entries[0].place = -7;
+  int place = -7;
+  std::thread read_thread([&] {
+    reading.status = topten_read(path.c_str(), entries);
+    topten_last_failure(&reading.failure);
+  });
+  std::thread ask_thread([&] {
+    asking.status = topten_place_for(path.c_str(), 5, &place);
+    topten_last_failure(&asking.failure);
+  });
+  read_thread.join();
+  ask_thread.join();
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  for (const Reader* reader : {&reading, &asking}) {
+    EXPECT_EQ(reader->status, TOPTEN_ERROR_BUSY);
+    EXPECT_EQ(reader->failure.status, TOPTEN_ERROR_BUSY);
+    EXPECT_EQ(reader->failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
+    EXPECT_EQ(std::string(reader->failure.path), path + ".lock");
+    EXPECT_EQ(reader->failure.system_error, 0u);
+  }
+  EXPECT_EQ(entries[0].place, -7);
+  EXPECT_EQ(place, -7);
+}
+
 }  // namespace

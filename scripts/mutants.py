@@ -95,13 +95,23 @@ def sources(only):
 
 
 def all_mutants(files):
+    """(path, line number, description, changed line, name of the line): a
+    line whose text appears more than once in its file is named with its
+    place among them, "(2 of 3)", so that each copy has its own verdict."""
     mutants = []
     for path in files:
         with open(os.path.join(ROOT, path)) as f:
             lines = f.readlines()
+        copies = {}
+        for line in lines:
+            copies[line.strip()] = copies.get(line.strip(), 0) + 1
+        seen = {}
         for number, line in enumerate(lines, 1):
+            text = line.strip()
+            seen[text] = seen.get(text, 0) + 1
+            name = text if copies[text] == 1 else "%s (%d of %d)" % (text, seen[text], copies[text])
             for description, new in line_mutants(line):
-                mutants.append((path, number, description, new, line))
+                mutants.append((path, number, description, new, name))
     return mutants
 
 
@@ -222,6 +232,12 @@ def main():
     if options.sample and options.sample < len(mutants):
         mutants = sorted(random.Random(options.seed).sample(mutants, options.sample), key=lambda m: m[:2])
     ledger = read_ledger(os.path.join(ROOT, "scripts", "mutants-equivalent.txt"))
+    if not options.files and not options.sample:
+        # An entry whose line has changed no longer judges anything.
+        named = {key_of(m[0], m[2], m[4]) for m in mutants}
+        for entry in ledger:
+            if entry not in named:
+                print("ledger entry that names no mutant: %s" % entry)
     if options.list:
         for path, number, description, _, old in mutants:
             judged = " (equivalent)" if key_of(path, description, old) in ledger else ""

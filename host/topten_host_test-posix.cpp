@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -182,6 +183,60 @@ TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
+}
+
+// Runs `program` with "beside topten" in the working folder `folder` and
+// returns what it prints.
+std::string path_beside(const std::string& program, const std::string& folder) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    execl(program.c_str(), program.c_str(), "beside", "topten", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(ends[1]);
+  std::string printed;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(ends[0], chunk, sizeof chunk)) > 0) printed.append(chunk, got);
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return printed;
+}
+
+// A game whose own path is the longest a call can open (PATH_MAX - 1 bytes)
+// still finds the file beside it. One byte longer, reachable only through a
+// relative start, is refused: no call could open the path it would give.
+TEST(ToptenHostPosix, FindsTheFileBesideAProgramAtTheLongestPath) {
+  ScratchFolder folder;
+  const size_t name_length = 50;
+  const size_t folder_length = PATH_MAX - 1 - 1 - name_length;
+  std::string deep = folder.path();
+  while (deep.size() < folder_length) {
+    const size_t left = folder_length - deep.size() - 1;  // after the slash
+    deep += "/" + std::string(left <= 200 ? left : left - 200 < 2 ? 100 : 200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+  }
+  const int deep_fd = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(deep_fd, 0);
+  const std::string caller = read_bytes(program_beside_this_one("host_caller"));
+  for (size_t length : {name_length, name_length + 1}) {
+    const std::string name(length, 'g');
+    const int fd = openat(deep_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, caller.data(), caller.size()), static_cast<ssize_t>(caller.size()));
+    close(fd);
+  }
+  close(deep_fd);
+  const std::string longest = deep + "/" + std::string(name_length, 'g');
+  ASSERT_EQ(longest.size(), size_t{PATH_MAX - 1});
+  EXPECT_EQ(path_beside(longest, folder.path()), deep + "/topten\n");
+  EXPECT_EQ(path_beside("./" + std::string(name_length + 1, 'g'), deep), "refused\n");
 }
 
 TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {

@@ -4,6 +4,8 @@
 //       prints "STATUS PLACE"
 //   host_caller hold EXCHANGE                        takes the entry lock,
 //       prints "held" and keeps it until ended
+//   host_caller beside NAME                          prints the path of NAME
+//       beside this program, or "refused" (no barrier)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
     release_lock(lock);
     return 0;
   }
-  fprintf(stderr, "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE\n");
+  if (argc == 3 && strcmp(argv[1], "beside") == 0) {
+    static char path[16384];
+    bool found = topten_path_beside_program(argv[2], path, sizeof path) == TOPTEN_OK;
+    printf("%s\n", found ? path : "refused");
+    return 0;
+  }
+  fprintf(stderr,
+          "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE | beside NAME\n");
   return 2;
 }

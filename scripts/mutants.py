@@ -333,7 +333,8 @@ def try_mutant(copy, path, number, new, presets, stages, options):
     try:
         for preset in presets:
             if not run(["cmake", "--build", "--preset", preset, "-j2"], copy, 900):
-                return "does not build"
+                # Built and passed in an earlier build: its tests missed it.
+                return "does not build" if preset == presets[0] else "survived"
             built = programs(copy, preset)
             try:
                 for stage in stages[preset]:

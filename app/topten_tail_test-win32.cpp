@@ -1,6 +1,7 @@
 // Whole runs of topten.exe with command lines of every shape a launcher may
 // build: where the program's name ends and the tail begins.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +52,30 @@ TEST(ToptenTailWin32, FindsTheTailByTheSystemsRule) {
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(read_bytes(folder / "ex.txt"), c.entered ? zed_entered() : kZedRequest);
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), c.entered ? "2" : "<missing>");
+  }
+}
+
+// A tail too long for any usable path is refused, and the files stay as they
+// were, up to the longest command line the system passes (32767 characters
+// with its NUL). The entry keeps its own copy of the tail in a fixed buffer:
+// none of these may be copied into it.
+TEST(ToptenTailWin32, RefusesTailsTooLongForAnyPath) {
+  const std::string quoted = "\"" + program_beside_this_one("topten") + "\"";
+  const std::string request = kKeyword + " ex.txt";
+  const size_t longest_line = 32766;
+  for (size_t length : {size_t{MAX_PATH + 63}, size_t{MAX_PATH + 64}, size_t{MAX_PATH + 65},
+                        longest_line - quoted.size() - 1}) {
+    SCOPED_TRACE(length);
+    ScratchFolder folder;
+    write_bytes(folder / "ex.txt", kZedRequest);
+    // Blanks after the path keep the keyword first; the path is then too long.
+    const std::string tail = request + std::string(length - request.size(), ' ');
+    ProcessOutcome outcome = run_topten_command_line(quoted + " " + tail, folder.path());
+    ASSERT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), kZedRequest);
+    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "<missing>");
   }
 }
 

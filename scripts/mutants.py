@@ -341,6 +341,7 @@ def try_mutant(copy, path, number, new, presets, stages, options):
                     if not run(stage, copy, options.timeout, test_environment(preset, options)):
                         return "caught"
             finally:
+                end_stray_programs(copy)
                 discard_changed_programs(copy, preset, built)
         return "survived"
     finally:
@@ -356,6 +357,26 @@ def programs(copy, preset):
         if entry.is_file(follow_symlinks=False) and os.access(entry.path, os.X_OK):
             found[entry.path] = entry.stat().st_mtime_ns
     return found
+
+
+def end_stray_programs(copy):
+    """A mutant can make a program spin forever. ctest gives up on its test
+    at the time limit, but a program that Wine runs outlives it, and would
+    slow every later mutant's tests (and anything else on the machine)
+    until their time limits fail them. Every process still running a
+    program built in the copy is ended."""
+    builds = os.path.join(copy, "build")
+    marks = [(builds + "/").encode(), ("Z:" + builds.replace("/", "\\") + "\\").encode()]
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read()
+            if any(command.startswith(mark) or b"\0" + mark in command for mark in marks):
+                os.kill(int(entry), 9)
+        except (OSError, ValueError):
+            pass
 
 
 def discard_changed_programs(copy, preset, built):

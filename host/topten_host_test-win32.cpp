@@ -1,11 +1,17 @@
-// The host library on Windows only: paths in the Japanese code page.
+// The host library on Windows only: read-only rankings, paths in the
+// Japanese code page, and what the calls leave behind in the game's process.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdint.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/topten_host_test_support.h"
+#include "testing/caller.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
@@ -47,6 +53,73 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
   EXPECT_STREQ(entries[0].name, "\x89\xD4\x8E\x71");
   EXPECT_EQ(entries[0].score, 500);
+}
+
+// Bytes the C runtime's heap holds in use: what malloc gave and free did not
+// take back.
+size_t heap_in_use() {
+  _HEAPINFO block = {};
+  size_t used = 0;
+  while (_heapwalk(&block) == _HEAPOK) {
+    if (block._useflag == _USEDENTRY) used += block._size;
+  }
+  return used;
+}
+
+// How many handles the process has open. Handle values are small multiples
+// of 4, and only an open one has information to give.
+int open_handles() {
+  int open = 0;
+  DWORD flags = 0;
+  for (uintptr_t value = 4; value < 16384; value += 4) {
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
+}
+
+// Every kind of call, once along each of its paths.
+void call_on_every_path(const std::string& folder, const std::string& path) {
+  const std::string topten = topten_program();
+  int place = -1;
+  topten_enter(topten.c_str(), path.c_str(), "Ann", 7, &place);                      // entered
+  topten_enter((folder + "\\no-such.exe").c_str(), path.c_str(), "Ann", 7, &place);  // not started
+  topten_enter(topten.c_str(), (folder + "\\none\\r.txt").c_str(), "A", 7, &place);  // no folder
+  topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(), path.c_str(), "Ann", 7,
+                     200, &place);  // time limit
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  topten_read(path.c_str(), entries);
+  topten_read((folder + "\\missing.txt").c_str(), entries);
+  topten_place_for(path.c_str(), 5, &place);
+  topten_pending* pending = nullptr;
+  if (topten_enter_start(topten.c_str(), path.c_str(), "Bo", 9, 10000, &pending) == TOPTEN_OK) {
+    for (int frame = 0; frame < 60 * 60 && topten_enter_poll(pending, &place) == TOPTEN_PENDING;
+         ++frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  }
+  // Busy: another process holds the entry lock past the call's limit.
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  EXPECT_EQ(topten_enter_timed(topten.c_str(), path.c_str(), "Cy", 5, 100, &place),
+            TOPTEN_ERROR_BUSY);
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+}
+
+// The library runs inside the game's long-lived process: no path may keep
+// memory or a handle. Leaks are counted after the first round, when what the
+// runtime sets up once is in place.
+TEST(ToptenHostWin32, KeepsNoMemoryOrHandleOnAnyPath) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  call_on_every_path(folder.path(), path);
+  const size_t heap = heap_in_use();
+  const int handles = open_handles();
+  for (int round = 0; round < 2; ++round) call_on_every_path(folder.path(), path);
+  EXPECT_EQ(heap_in_use(), heap);
+  EXPECT_EQ(open_handles(), handles);
 }
 
 }  // namespace

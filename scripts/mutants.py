@@ -177,6 +177,10 @@ def test_stages(copy, preset, options):
     a failing test runs a second time before it counts, so that a test that
     measures time cannot pass off a flake under load as a catch."""
     base = ["ctest", "--preset", preset, "--stop-on-failure"]
+    if preset in options.windows_presets.split(","):
+        # Tests that run no program (headers, imports, archives) cannot tell a
+        # mutant from the original, and under Wine they are the slow ones.
+        base += ["-LE", "no-emulator"]
     if options.tests:
         return [base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", options.tests]]
     slow = slow_tests(copy, preset, options.slow)

@@ -1,6 +1,6 @@
 // Windows-only behaviour of the file backend: sharing, the size limit, the
 // plain rewrite where no temporary name fits, attributes, read-only files and
-// double-byte paths.
+// double-byte paths, and that no path keeps a handle or memory.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <windows.h>
@@ -236,6 +236,86 @@ TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
   EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_EQ(folder.entries().size(), 1u);
+}
+
+// The host library reads and writes inside the game's long-lived process: no
+// way through the reader or the writer, successful or not, may keep a handle
+// or memory.
+TEST(FileioWin32, KeepsNoHandleOrMemoryOnAnyPath) {
+  ScratchFolder folder;
+  write_bytes(folder / "old", "old");
+  write_bytes(folder / "read-only", "old");
+  ASSERT_TRUE(SetFileAttributesA((folder / "read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+  write_bytes(folder / "shared", "old");
+  write_bytes(folder / "held", "old");
+  ASSERT_TRUE(CreateDirectoryA((folder / "sub").c_str(), nullptr));
+  HANDLE huge = CreateFileA((folder / "huge").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(huge, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = 4294967296LL;
+  ASSERT_TRUE(SetFilePointerEx(huge, size, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(huge));
+  CloseHandle(huge);
+  // Other programs hold two files open without letting them be replaced: one
+  // may still be written in place, the other not even that.
+  HANDLE shared =
+      CreateFileA((folder / "shared").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileA((folder / "held").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  // What the runtime sets up on first use is not a leak.
+  ASSERT_EQ(write_text_file((folder / "first").c_str(), "text"), 1);
+  free(read_whole_file((folder / "first").c_str()));
+  struct Step {
+    const char* what;
+    std::function<bool()> call;
+  };
+  const Step steps[] = {
+      {"write a new file", [&] { return write_text_file((folder / "new").c_str(), "t") == 1; }},
+      {"replace a file", [&] { return write_text_file((folder / "old").c_str(), "t") == 1; }},
+      {"write a read-only file",
+       [&] { return write_text_file((folder / "read-only").c_str(), "t") == 0; }},
+      {"write in place a file held open",
+       [&] { return write_text_file((folder / "shared").c_str(), "t") == 1; }},
+      {"write a file held open for reading only",
+       [&] { return write_text_file((folder / "held").c_str(), "t") == 0; }},
+      {"write over a folder", [&] { return write_text_file((folder / "sub").c_str(), "t") == 0; }},
+      {"write into a missing folder",
+       [&] { return write_text_file((folder / "missing/file").c_str(), "t") == 0; }},
+      {"read a file",
+       [&] {
+         char* text = read_whole_file((folder / "old").c_str());
+         free(text);
+         return text != nullptr;
+       }},
+      {"read a missing file",
+       [&] { return read_whole_file((folder / "missing").c_str()) == nullptr; }},
+      {"read a folder", [&] { return read_whole_file((folder / "sub").c_str()) == nullptr; }},
+      {"read a file of 4 GiB",
+       [&] { return read_whole_file((folder / "huge").c_str()) == nullptr; }},
+  };
+  // Counted outside gtest's own bookkeeping, which allocates.
+  std::vector<const char*> wrong, leaked_handle, leaked_memory;
+  wrong.reserve(20);
+  leaked_handle.reserve(20);
+  leaked_memory.reserve(20);
+  const int handles = open_handles();
+  const size_t heap = heap_in_use();
+  for (const Step& step : steps) {
+    if (!step.call()) wrong.push_back(step.what);
+    if (open_handles() != handles) leaked_handle.push_back(step.what);
+    if (heap_in_use() != heap) leaked_memory.push_back(step.what);
+  }
+  EXPECT_EQ(wrong, std::vector<const char*>{});
+  EXPECT_EQ(leaked_handle, std::vector<const char*>{});
+  EXPECT_EQ(leaked_memory, std::vector<const char*>{});
+  CloseHandle(shared);
+  CloseHandle(held);
+  SetFileAttributesA((folder / "read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The host library on Windows only: read-only rankings, paths in the
 // Japanese code page, and what the calls leave behind in the game's process.
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <stdint.h>
 #include <windows.h>
 
 #include <chrono>
@@ -12,7 +10,7 @@
 
 #include "host/topten_host_test_support.h"
 #include "testing/caller.h"
-#include "testing/process.h"
+#include "testing/process-win32.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
@@ -53,28 +51,6 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
   EXPECT_STREQ(entries[0].name, "\x89\xD4\x8E\x71");
   EXPECT_EQ(entries[0].score, 500);
-}
-
-// Bytes the C runtime's heap holds in use: what malloc gave and free did not
-// take back.
-size_t heap_in_use() {
-  _HEAPINFO block = {};
-  size_t used = 0;
-  while (_heapwalk(&block) == _HEAPOK) {
-    if (block._useflag == _USEDENTRY) used += block._size;
-  }
-  return used;
-}
-
-// How many handles the process has open. Handle values are small multiples
-// of 4, and only an open one has information to give.
-int open_handles() {
-  int open = 0;
-  DWORD flags = 0;
-  for (uintptr_t value = 4; value < 16384; value += 4) {
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
-  }
-  return open;
 }
 
 // Every kind of call, once along each of its paths.

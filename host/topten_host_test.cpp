@@ -216,6 +216,18 @@ TEST(ToptenHost, TakesAPathWithSpaces) {
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
 }
 
+// The program is started as programs started by name are: its own path
+// first, then the keyword and the exchange path, as topten reads them.
+TEST(ToptenHost, StartsTheProgramUnderItsOwnPath) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string program = program_beside_this_one("stand_in_echoes");
+  int place = -1;
+  EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place),
+            TOPTEN_ERROR_NOT_ENTERED);
+  EXPECT_EQ(read_bytes(path + ".args"), program + "\n" TOPTEN_KEYWORD " " + path + "\n");
+}
+
 TEST(ToptenHost, RefusesMissingArgumentsAndPathsTooLong) {
   int place = -1;
   const std::string too_long(4096, 'p');

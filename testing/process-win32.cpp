@@ -1,6 +1,8 @@
 #include "testing/process-win32.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdint.h>
 #include <windows.h>
 
 std::string program_beside_this_one(const std::string& name) {
@@ -78,4 +80,24 @@ unsigned long long file_index(const std::string& path) {
   EXPECT_TRUE(GetFileInformationByHandle(file, &info));
   CloseHandle(file);
   return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+int open_handles() {
+  // Handle values are small multiples of 4, and only an open one has
+  // information to give.
+  int open = 0;
+  DWORD flags = 0;
+  for (uintptr_t value = 4; value < 16384; value += 4) {
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
+}
+
+size_t heap_in_use() {
+  _HEAPINFO block = {};
+  size_t used = 0;
+  while (_heapwalk(&block) == _HEAPOK) {
+    if (block._useflag == _USEDENTRY) used += block._size;
+  }
+  return used;
 }

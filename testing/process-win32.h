@@ -1,8 +1,10 @@
 // Windows-only test helpers: starting topten with a whole command line of
 // the caller's making, program name included, to test how the tail is found;
-// and a file's identity.
+// a file's identity; and what the process holds, to find leaks.
 #ifndef TOPTEN_TESTING_PROCESS_WIN32_H_
 #define TOPTEN_TESTING_PROCESS_WIN32_H_
+
+#include <stddef.h>
 
 #include <string>
 
@@ -14,5 +16,12 @@ ProcessOutcome run_topten_command_line(const std::string& command_line, const st
 
 // The file's identity: a replaced file is a new one, a rewritten one is not.
 unsigned long long file_index(const std::string& path);
+
+// How many handles this process has open.
+int open_handles();
+
+// Bytes the C runtime's heap holds in use: what malloc gave and free did not
+// take back.
+size_t heap_in_use();
 
 #endif  // TOPTEN_TESTING_PROCESS_WIN32_H_

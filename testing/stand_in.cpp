@@ -7,6 +7,8 @@
 //   STAND_IN_ODD_PLACE        writes "11" (or $STAND_IN_PLACE) to the rank file
 //                             and nothing else
 //   STAND_IN_REMOVES          removes the exchange file and writes no place
+//   STAND_IN_ECHOES           writes the name it was started under and the
+//                             tail, a line each, to the exchange path + ".args"
 //   (none)                    does nothing at all
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
   write_text_file((path + ".sys").c_str(), place ? place : "11");
 #elif defined(STAND_IN_REMOVES)
   remove(path.c_str());
+#elif defined(STAND_IN_ECHOES)
+  write_text_file((path + ".args").c_str(), (std::string(argv[0]) + "\n" + tail + "\n").c_str());
 #endif
   return 0;
 }

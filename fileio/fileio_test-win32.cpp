@@ -224,6 +224,40 @@ TEST(WriteTextFileWin32, WritesARelativePathFromADeepCurrentFolder) {
   EXPECT_EQ(file_index(folder + "\\ex.txt"), before);
 }
 
+// Writes `name`, given without a folder, in `folder` as the current one.
+int write_in_current_folder(const std::string& folder, const char* name, const char* text) {
+  char previous[MAX_PATH];
+  if (GetCurrentDirectoryA(sizeof previous, previous) == 0) return -1;
+  if (!SetCurrentDirectoryA(folder.c_str())) return -1;
+  const int result = write_text_file(name, text);
+  SetCurrentDirectoryA(previous);
+  return result;
+}
+
+// A file named without a folder goes in the current one: even a one-letter
+// name is a file's name.
+TEST(WriteTextFileWin32, WritesAOneLetterNameInTheCurrentFolder) {
+  ScratchFolder folder;
+  EXPECT_EQ(write_in_current_folder(folder.path(), "x", "new"), 1);
+  EXPECT_EQ(read_bytes(folder / "x"), "new");
+}
+
+// A path that ends in a separator names a folder, not a file: it is refused
+// before anything is written in that folder, whichever separator ends it.
+TEST(WriteTextFileWin32, RefusesAPathEndingInASeparatorAtOnce) {
+  ScratchFolder folder;
+  ASSERT_TRUE(CreateDirectoryA((folder / "sub").c_str(), nullptr));
+  for (const char* separator : {"\\", "/"}) {
+    SCOPED_TRACE(separator);
+    const std::string path = folder / "sub" + separator;
+    int result = -1;
+    const std::vector<std::string> added =
+        names_added_during(folder / "sub", [&] { result = write_text_file(path.c_str(), "new"); });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(added.empty()) << added.front();
+  }
+}
+
 TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
   if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";
   // 表 is 0x95 0x5C: its second byte is a backslash, which must not be taken
@@ -236,6 +270,9 @@ TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
   EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_EQ(folder.entries().size(), 1u);
+  // Named alone, in the current folder: the name is the whole of 表.
+  EXPECT_EQ(write_in_current_folder(folder.path(), "\x95\x5C", "new"), 1);
+  EXPECT_EQ(read_bytes(folder / "\x95\x5C"), "new");
 }
 
 // The host library reads and writes inside the game's long-lived process: no

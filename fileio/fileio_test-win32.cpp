@@ -270,6 +270,13 @@ TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
   EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_EQ(folder.entries().size(), 1u);
+  // A name that ends in a lone lead byte ends at its NUL, whatever follows
+  // it in memory: here a separator, which would leave no name.
+  const std::string lone = folder / "a\x95";
+  std::vector<char> buffer(lone.begin(), lone.end());
+  for (char c : {'\0', '\\', '\0'}) buffer.push_back(c);
+  EXPECT_EQ(write_text_file(buffer.data(), "new"), 1);
+  EXPECT_EQ(folder.entries().size(), 2u);  // under whatever name the system made of it
   // Named alone, in the current folder: the name is the whole of 表.
   EXPECT_EQ(write_in_current_folder(folder.path(), "\x95\x5C", "new"), 1);
   EXPECT_EQ(read_bytes(folder / "\x95\x5C"), "new");

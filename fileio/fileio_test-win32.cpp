@@ -2,6 +2,7 @@
 // plain rewrite where no temporary name fits, attributes, read-only files and
 // double-byte paths, and that no path keeps a handle or memory.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
@@ -193,12 +194,19 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  // The watch itself sees a replacement's temporary file.
+  // The watch itself sees a replacement's temporary file, named for the
+  // process that made it: "~tt", its id and a counter in 8 hex digits each.
   write_bytes(folder / "other", "old");
   added = names_added_during(
       folder.path(), [&] { EXPECT_EQ(write_text_file((folder / "other").c_str(), "new"), 1); });
   ASSERT_FALSE(added.empty());
-  EXPECT_EQ(added.front().substr(0, 3), "~tt");
+  char process[9];
+  snprintf(process, sizeof process, "%08lx", GetCurrentProcessId());
+  const std::string name = added.front();
+  EXPECT_EQ(name.substr(0, 11), std::string("~tt") + process);
+  EXPECT_EQ(name.size(), 23u);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 11), 19u) << name;
+  EXPECT_EQ(name.substr(19), ".tmp");
 }
 
 // A relative path from a current folder so deep that a temporary file's

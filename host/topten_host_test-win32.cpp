@@ -2,6 +2,8 @@
 // Japanese code page, and what the calls leave behind in the game's process.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -51,6 +53,35 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
   EXPECT_STREQ(entries[0].name, "\x89\xD4\x8E\x71");
   EXPECT_EQ(entries[0].score, 500);
+}
+
+// How many programs this process started are running now.
+int running_children() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int running = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == GetCurrentProcessId()) ++running;
+  }
+  CloseHandle(snapshot);
+  return running;
+}
+
+// A program past its time limit has ended by the time the call returns: it
+// can write no file after the game has gone on.
+TEST(ToptenHostWin32, AProgramPastItsTimeLimitHasEndedWhenTheCallReturns) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string program = program_beside_this_one("stand_in_sleeps");
+  ASSERT_EQ(running_children(), 0);
+  for (int round = 0; round < 3; ++round) {
+    int place = -1;
+    EXPECT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "Ann", 7, 200, &place),
+              TOPTEN_ERROR_TIME_LIMIT);
+    EXPECT_EQ(running_children(), 0);
+  }
 }
 
 // Every kind of call, once along each of its paths.

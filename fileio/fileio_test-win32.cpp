@@ -76,6 +76,43 @@ TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
   EXPECT_EQ(names, std::vector<std::string>{"x"});
 }
 
+// Makes folders under `base` until the path is exactly `length` bytes long.
+std::string folder_of_length(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (folder.size() < length) {
+    size_t left = length - folder.size();
+    size_t name = std::min<size_t>(30, left - 1);
+    if (left - (name + 1) == 1) --name;  // a last folder needs a name of its own
+    folder += "\\" + std::string(name, 'd');
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) return std::string();
+  }
+  return folder;
+}
+
+// The temporary file's full path fits within MAX_PATH to the byte, its NUL
+// included: one byte deeper, the file is rewritten in place instead.
+TEST(WriteTextFileWin32, ReplacesThroughATemporaryFileUpToTheLastByteOfMaxPath) {
+  const size_t kTemporaryName = 23;  // "~tt", 8 + 8 hex digits, ".tmp"
+  for (size_t over : {0, 1}) {
+    SCOPED_TRACE(over);
+    ScratchFolder scratch;
+    // The folder, a separator and the temporary name, then the NUL.
+    const std::string folder =
+        folder_of_length(scratch.path(), MAX_PATH - kTemporaryName - 2 + over);
+    ASSERT_FALSE(folder.empty());
+    const std::string target = folder + "\\x";
+    write_bytes(target, "a longer old ranking");
+    const unsigned long long before = file_index(target);
+    EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+    EXPECT_EQ(read_bytes(target), "new");
+    if (over == 0) {
+      EXPECT_NE(file_index(target), before) << "rewritten in place";
+    } else {
+      EXPECT_EQ(file_index(target), before) << "replaced";
+    }
+  }
+}
+
 const DWORD kShownAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
 

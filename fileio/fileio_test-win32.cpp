@@ -118,7 +118,8 @@ const DWORD kShownAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 
 // Hidden and system attributes set by a user or a tool survive the write,
 // on the replacement and on the plain rewrite of a file held open; the
-// written file is marked for backup, as any write marks it.
+// written file is marked for backup, as any write marks it, and a new one
+// gets nothing else.
 TEST(WriteTextFileWin32, AWrittenFileKeepsItsHiddenAndSystemAttributes) {
   struct Case {
     const char* what;
@@ -155,6 +156,11 @@ TEST(WriteTextFileWin32, AWrittenFileKeepsItsHiddenAndSystemAttributes) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+  // A new file has no attributes to keep: it gets only the mark of a write.
+  ScratchFolder folder;
+  EXPECT_EQ(write_text_file((folder / "new").c_str(), "new"), 1);
+  EXPECT_EQ(GetFileAttributesA((folder / "new").c_str()) & kShownAttributes,
+            DWORD{FILE_ATTRIBUTE_ARCHIVE});
 }
 
 // The names that appear in `folder` while `action` runs, in order. A marker

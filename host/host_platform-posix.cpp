@@ -118,6 +118,8 @@ void release_lock(LockHandle handle) {
 
 unsigned long last_system_error() { return static_cast<unsigned long>(errno); }
 
+void set_last_system_error(unsigned long error) { errno = static_cast<int>(error); }
+
 namespace {
 
 struct ThreadStart {

@@ -86,6 +86,8 @@ void release_lock(LockHandle handle) {
 
 unsigned long last_system_error() { return GetLastError(); }
 
+void set_last_system_error(unsigned long error) { SetLastError(error); }
+
 namespace {
 
 struct ThreadStart {

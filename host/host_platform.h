@@ -42,6 +42,10 @@ void release_lock(LockHandle handle);
 // run_program leaves the reason there when it could not start the program.
 unsigned long last_system_error();
 
+// Puts `error` back as the calling thread's last system error, after calls
+// made since that may have changed it.
+void set_last_system_error(unsigned long error);
+
 // Runs `body(argument)` on a new detached thread. False when no thread can
 // be had.
 bool start_thread(void (*body)(void*), void* argument);

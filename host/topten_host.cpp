@@ -3,7 +3,6 @@
 // go through the program's own code (fileio/, ranking/).
 #include "topten_host.h"
 
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -193,12 +192,13 @@ bool read_place(const char* rank_path, int* place) {
 // is needed: a missing rank file means no place as much as an empty one.
 bool clear_rank_file(const char* rank_path) {
   if (write_text_file(rank_path, "")) return true;
-  const int error = errno;  // the write's reason, should the rank file stay
+  // The write's reason, should the rank file stay: reading it may change it.
+  const unsigned long error = last_system_error();
   bool missing = false;
   char* old = read_whole_file(rank_path, &missing);
   bool cleared = old ? old[0] == '\0' : missing;
   free(old);
-  errno = error;
+  set_last_system_error(error);
   return cleared;
 }
 

@@ -55,6 +55,26 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   EXPECT_EQ(entries[0].score, 500);
 }
 
+// A rank file that another program holds open, letting it be neither
+// replaced nor rewritten: the call names the file and the system's reason.
+TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path + ".sys", "3");  // an old place, which must not be read as this call's
+  HANDLE held = CreateFileA((path + ".sys").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  int place = -1;
+  EXPECT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 12, &place),
+            TOPTEN_ERROR_FILE);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  CloseHandle(held);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_RANK_FILE);
+  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(read_bytes(path + ".sys"), "3");
+}
+
 // How many programs this process started are running now.
 int running_children() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

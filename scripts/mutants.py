@@ -262,10 +262,13 @@ def main():
     files = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, capture_output=True, check=True).stdout
     for name in files.decode().split("\0"):
         source, target = os.path.join(ROOT, name), os.path.join(copy, name)
-        # Unchanged files keep their times, so a kept copy only rebuilds what changed.
+        # Unchanged files keep their times, so a kept copy only rebuilds what
+        # changed. A changed one gets the time of the copy: the source's own
+        # can be older than an object built from a mutant that a stopped run
+        # left in the copy, which would then pass for up to date.
         if name and os.path.isfile(source) and not (os.path.isfile(target) and filecmp.cmp(source, target, False)):
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copy2(source, target)
+            shutil.copy(source, target)
     print("scratch copy: %s" % copy, flush=True)
     needed = []
     for path, _, _, _, _ in mutants:

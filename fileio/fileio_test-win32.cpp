@@ -3,6 +3,7 @@
 // double-byte paths, and that no path keeps a handle or memory.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -49,15 +50,25 @@ TEST(ReadWholeFileWin32, RefusesAFileOf4GiBOrMore) {
   }
 }
 
+// Makes folders under `base` until the path is exactly `length` bytes long.
+std::string folder_of_length(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (folder.size() < length) {
+    size_t left = length - folder.size();
+    size_t name = std::min<size_t>(30, left - 1);
+    if (left - (name + 1) == 1) --name;  // a last folder needs a name of its own
+    folder += "\\" + std::string(name, 'd');
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) return std::string();
+  }
+  return folder;
+}
+
 TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
   // A folder so deep that its path leaves no room for a temporary file's
   // name within MAX_PATH, while the file's own short name still fits.
   ScratchFolder scratch;
-  std::string folder = scratch.path();
-  while (folder.size() < MAX_PATH - 20) {
-    folder += "\\" + std::string(std::min<size_t>(30, MAX_PATH - 20 - folder.size()), 'd');
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-  }
+  const std::string folder = folder_of_length(scratch.path(), MAX_PATH - 20);
+  ASSERT_FALSE(folder.empty());
   const std::string target = folder + "\\x";
   ASSERT_LT(target.size(), size_t{MAX_PATH});
   write_bytes(target, "a much longer old ranking");
@@ -74,19 +85,6 @@ TEST(WriteTextFileWin32, RewritesInPlaceWhereNoTemporaryNameFits) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   EXPECT_EQ(names, std::vector<std::string>{"x"});
-}
-
-// Makes folders under `base` until the path is exactly `length` bytes long.
-std::string folder_of_length(const std::string& base, size_t length) {
-  std::string folder = base;
-  while (folder.size() < length) {
-    size_t left = length - folder.size();
-    size_t name = std::min<size_t>(30, left - 1);
-    if (left - (name + 1) == 1) --name;  // a last folder needs a name of its own
-    folder += "\\" + std::string(name, 'd');
-    if (!CreateDirectoryA(folder.c_str(), nullptr)) return std::string();
-  }
-  return folder;
 }
 
 // The temporary file's full path fits within MAX_PATH to the byte, its NUL
@@ -252,27 +250,60 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   EXPECT_EQ(name.substr(19), ".tmp");
 }
 
-// A relative path from a current folder so deep that a temporary file's
-// full path would not fit within MAX_PATH, while the file's own does: the
-// file is rewritten in place, never through a temporary file that Windows
-// could not create.
-TEST(WriteTextFileWin32, WritesARelativePathFromADeepCurrentFolder) {
-  ScratchFolder scratch;
-  std::string folder = scratch.path();
-  while (folder.size() < 240) {
-    folder += "\\" + std::string(std::min<size_t>(30, 240 - folder.size()), 'd');
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+// The name of the temporary file that this process makes with `counter`.
+std::string temporary_name(unsigned long counter) {
+  char name[24];
+  snprintf(name, sizeof name, "~tt%08lx%08lx.tmp", GetCurrentProcessId(), counter & 0xFFFFFFFFul);
+  return name;
+}
+
+// Names left behind by another writer of the same process id, or a crash, do
+// not stop a replacement: it tries the next 100 names, and no more.
+TEST(WriteTextFileWin32, TriesAHundredTemporaryNames) {
+  for (int taken : {99, 100}) {
+    SCOPED_TRACE(taken);
+    ScratchFolder folder;
+    const std::string target = folder / "ranking";
+    write_bytes(target, "old");
+    // A watched write shows the counter this process has reached.
+    std::vector<std::string> added = names_added_during(
+        folder.path(), [&] { EXPECT_EQ(write_text_file(target.c_str(), "older"), 1); });
+    ASSERT_FALSE(added.empty());
+    const unsigned long counter = strtoul(added.front().substr(11, 8).c_str(), nullptr, 16);
+    std::vector<std::string> expected = {"ranking"};
+    for (int i = 1; i <= taken; ++i) {
+      write_bytes(folder / temporary_name(counter + i), "left behind");
+      expected.push_back(temporary_name(counter + i));
+    }
+    const unsigned long long before = file_index(target);
+    const int result = write_text_file(target.c_str(), "new");
+    if (taken < 100) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(read_bytes(target), "new");
+      EXPECT_NE(file_index(target), before) << "rewritten in place";
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(read_bytes(target), "older");
+    }
+    std::vector<std::string> entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
   }
-  write_bytes(folder + "\\ex.txt", "a much longer old ranking");
-  const unsigned long long before = file_index(folder + "\\ex.txt");
-  char previous[MAX_PATH];
-  ASSERT_NE(GetCurrentDirectoryA(sizeof previous, previous), 0u);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-  int result = write_text_file("ex.txt", "new");
-  SetCurrentDirectoryA(previous);
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(read_bytes(folder + "\\ex.txt"), "new");
-  EXPECT_EQ(file_index(folder + "\\ex.txt"), before);
+}
+
+// A folder that allows no new files may still hold a file that may be
+// written: it is rewritten in place. The test runner makes such a folder,
+// holding a file named "ranking", and runs this test as a user of no rights.
+TEST(WriteTextFileWin32, RewritesInPlaceInAFolderThatAllowsNoNewFiles) {
+  const char* folder = getenv("TOPTEN_TEST_CLOSED_FOLDER");
+  if (!folder) GTEST_SKIP() << "needs TOPTEN_TEST_CLOSED_FOLDER";
+  const std::string target = std::string(folder) + "\\ranking";
+  write_bytes(target, "old");
+  const unsigned long long before = file_index(target);
+  EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+  EXPECT_EQ(read_bytes(target), "new");
+  EXPECT_EQ(file_index(target), before) << "replaced";
 }
 
 // Writes `name`, given without a folder, in `folder` as the current one.
@@ -283,6 +314,30 @@ int write_in_current_folder(const std::string& folder, const char* name, const c
   const int result = write_text_file(name, text);
   SetCurrentDirectoryA(previous);
   return result;
+}
+
+// A relative path from a current folder so deep that a temporary file's
+// full path would not fit within MAX_PATH, while the file's own does, or
+// from one so deep that not even the file's own full path fits: the file is
+// rewritten in place, never through a temporary file that Windows could not
+// create.
+TEST(WriteTextFileWin32, WritesARelativePathFromADeepCurrentFolder) {
+  // The deepest current folder Windows accepts leaves a trailing separator
+  // and the NUL within MAX_PATH.
+  for (size_t depth : {240, MAX_PATH - 2}) {
+    SCOPED_TRACE(depth);
+    ScratchFolder scratch;
+    const std::string folder = folder_of_length(scratch.path(), depth);
+    ASSERT_FALSE(folder.empty());
+    // The test's own calls name the file by a path that may be longer
+    // than MAX_PATH.
+    const std::string file = "\\\\?\\" + folder + "\\ex.txt";
+    write_bytes(file, "a much longer old ranking");
+    const unsigned long long before = file_index(file);
+    EXPECT_EQ(write_in_current_folder(folder, "ex.txt", "new"), 1);
+    EXPECT_EQ(read_bytes(file), "new");
+    EXPECT_EQ(file_index(file), before);
+  }
 }
 
 // A file named without a folder goes in the current one: even a one-letter

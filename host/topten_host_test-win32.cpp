@@ -77,18 +77,22 @@ TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
 
 // A program whose name holds 表 (0x95 0x5C), whose second byte is a
 // backslash, in a folder that ends in it too: the file beside the program
-// is in that folder, not in one cut in the middle of a character.
+// is in that folder, not in one cut in the middle of a character. A program
+// named without an extension may even end in 表.
 TEST(ToptenHostWin32, FindsTheFileBesideAProgramInTheJapaneseCodePage) {
   if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";
   ScratchFolder folder;
   const std::string japanese = folder.path() + "\\\x83\x89\x83\x93\x83\x4C\x95\x5C";  // ランキ表
   ASSERT_TRUE(CreateDirectoryA(japanese.c_str(), nullptr));
-  const std::string caller = japanese + "\\\x95\x5C.exe";
-  ASSERT_TRUE(CopyFileA(program_beside_this_one("host_caller").c_str(), caller.c_str(), FALSE));
-  Caller started;
-  ASSERT_TRUE(start_caller(caller, {"beside", "x.txt"}, &started));
-  EXPECT_EQ(read_caller_line(started), japanese + "\\x.txt");
-  finish_caller(started);
+  for (const char* name : {"\x95\x5C.exe", "x\x95\x5C"}) {
+    SCOPED_TRACE(name);
+    const std::string caller = japanese + "\\" + name;
+    ASSERT_TRUE(CopyFileA(program_beside_this_one("host_caller").c_str(), caller.c_str(), FALSE));
+    Caller started;
+    ASSERT_TRUE(start_caller(caller, {"beside", "x.txt"}, &started));
+    EXPECT_EQ(read_caller_line(started), japanese + "\\x.txt");
+    finish_caller(started);
+  }
 }
 
 // How many programs this process started are running now.

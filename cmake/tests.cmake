@@ -91,11 +91,11 @@ if(WIN32)
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
 
-  # A refusal that only a user of no rights meets.
-  add_test(NAME fileio_test_unprivileged
-           COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run-unprivileged.sh ${TOPTEN_WINEARCH}
-                   $<TARGET_FILE:fileio_test> --gtest_filter=*NoNewFiles*)
-  set_tests_properties(fileio_test_unprivileged PROPERTIES
+  # Writes refused as root never sees them: a closed folder, a full disk.
+  add_test(NAME fileio_test_restricted
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run-restricted.sh ${TOPTEN_WINEARCH}
+                   $<TARGET_FILE:fileio_test> --gtest_filter=*NoNewFiles*:*DiskRefuses*)
+  set_tests_properties(fileio_test_restricted PROPERTIES
     SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
   # The shipped program's headers, read with the cross toolchain's objdump.

@@ -17,12 +17,12 @@ if [ ! -f "$prefix/.topten-ready" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.topten-ready" ]; then
-      "$loader" wineboot --init </dev/null >/dev/null 2>&1 || true
+      "$loader" wineboot --init </dev/null >"$prefix.log" 2>&1 || true
       touch "$prefix/.topten-ready"
     fi
   ) 9>"$prefix.lock"
 fi
-wineserver -p </dev/null >/dev/null 2>&1 || true
+wineserver -p </dev/null >>"$prefix.log" 2>&1 || true
 
 # Wine's own service processes can outlive the program and inherit its
 # output. They get a file, not the caller's pipe, so the caller (ctest)

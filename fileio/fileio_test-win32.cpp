@@ -257,6 +257,17 @@ std::string temporary_name(unsigned long counter) {
   return name;
 }
 
+// Replaces `target` in `folder` with `text` and gives the counter in the
+// name of the temporary file it made, or -1.
+long counter_of_a_watched_write(const std::string& folder, const std::string& target,
+                                const char* text) {
+  int result = 0;
+  const std::vector<std::string> added =
+      names_added_during(folder, [&] { result = write_text_file(target.c_str(), text); });
+  if (result != 1 || added.empty() || added.front().size() != 23) return -1;
+  return strtol(added.front().substr(11, 8).c_str(), nullptr, 16);
+}
+
 // Names left behind by another writer of the same process id, or a crash, do
 // not stop a replacement: it tries the next 100 names, and no more.
 TEST(WriteTextFileWin32, TriesAHundredTemporaryNames) {
@@ -265,11 +276,8 @@ TEST(WriteTextFileWin32, TriesAHundredTemporaryNames) {
     ScratchFolder folder;
     const std::string target = folder / "ranking";
     write_bytes(target, "old");
-    // A watched write shows the counter this process has reached.
-    std::vector<std::string> added = names_added_during(
-        folder.path(), [&] { EXPECT_EQ(write_text_file(target.c_str(), "older"), 1); });
-    ASSERT_FALSE(added.empty());
-    const unsigned long counter = strtoul(added.front().substr(11, 8).c_str(), nullptr, 16);
+    const long counter = counter_of_a_watched_write(folder.path(), target, "older");
+    ASSERT_GE(counter, 0);
     std::vector<std::string> expected = {"ranking"};
     for (int i = 1; i <= taken; ++i) {
       write_bytes(folder / temporary_name(counter + i), "left behind");
@@ -292,9 +300,22 @@ TEST(WriteTextFileWin32, TriesAHundredTemporaryNames) {
   }
 }
 
+// Where no temporary file can be made for a reason other than a taken name,
+// here a missing folder, the write gives up after the first name.
+TEST(WriteTextFileWin32, GivesUpAtOnceWhereNoTemporaryFileCanBeMade) {
+  ScratchFolder folder;
+  const std::string target = folder / "ranking";
+  write_bytes(target, "old");
+  const long counter = counter_of_a_watched_write(folder.path(), target, "older");
+  ASSERT_GE(counter, 0);
+  EXPECT_EQ(write_text_file((folder / "missing\\ranking").c_str(), "new"), 0);
+  EXPECT_EQ(counter_of_a_watched_write(folder.path(), target, "new"), counter + 2);
+}
+
 // A folder that allows no new files may still hold a file that may be
 // written: it is rewritten in place. The test runner makes such a folder,
-// holding a file named "ranking", and runs this test as a user of no rights.
+// holding a file named "ranking", and runs this test as a user of no rights
+// (cmake/wine-run-restricted.sh).
 TEST(WriteTextFileWin32, RewritesInPlaceInAFolderThatAllowsNoNewFiles) {
   const char* folder = getenv("TOPTEN_TEST_CLOSED_FOLDER");
   if (!folder) GTEST_SKIP() << "needs TOPTEN_TEST_CLOSED_FOLDER";
@@ -304,6 +325,27 @@ TEST(WriteTextFileWin32, RewritesInPlaceInAFolderThatAllowsNoNewFiles) {
   EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_EQ(file_index(target), before) << "replaced";
+}
+
+// A write that the disk refuses part way, here at a file-size limit that the
+// test runner sets, fails: a replacement keeps the old file whole and leaves
+// no temporary file, and a rewrite in place reports the failure
+// (cmake/wine-run-restricted.sh).
+TEST(WriteTextFileWin32, AWriteTheDiskRefusesFails) {
+  const char* limit = getenv("TOPTEN_TEST_FILE_SIZE_LIMIT");
+  if (!limit) GTEST_SKIP() << "needs TOPTEN_TEST_FILE_SIZE_LIMIT";
+  const std::string text(strtoul(limit, nullptr, 10) + 1, 'x');
+  ScratchFolder folder;
+  const std::string target = folder / "ranking";
+  write_bytes(target, "the old ranking");
+  EXPECT_EQ(write_text_file(target.c_str(), text.c_str()), 0);
+  EXPECT_TRUE(read_bytes(target) == "the old ranking");  // not the long text
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
+  // In a folder too deep for a temporary name: rewritten in place.
+  const std::string deep = folder_of_length(folder.path(), MAX_PATH - 20);
+  ASSERT_FALSE(deep.empty());
+  write_bytes(deep + "\\x", "the old ranking");
+  EXPECT_EQ(write_text_file((deep + "\\x").c_str(), text.c_str()), 0);
 }
 
 // Writes `name`, given without a folder, in `folder` as the current one.

@@ -312,6 +312,18 @@ TEST(WriteTextFileWin32, GivesUpAtOnceWhereNoTemporaryFileCanBeMade) {
   EXPECT_EQ(counter_of_a_watched_write(folder.path(), target, "new"), counter + 2);
 }
 
+// A name that Windows refuses, in a folder that exists: the temporary file
+// can be made and written, but not given that name. The write fails and
+// leaves nothing behind.
+TEST(WriteTextFileWin32, RefusesANameWindowsCannotTakeAndLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  for (const char* name : {"ranking?", "rank*ing", "rank|ing"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(write_text_file((folder / name).c_str(), "new"), 0);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+  }
+}
+
 // A folder that allows no new files may still hold a file that may be
 // written: it is rewritten in place. The test runner makes such a folder,
 // holding a file named "ranking", and runs this test as a user of no rights

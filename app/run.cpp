@@ -54,6 +54,10 @@ int run_update(char* tail) {
   format_ranking(g_table, g_ranking_text);
   format_place(place, g_place_text);
 
+  // A rank file the run may not write would keep an old place beside the
+  // new ranking, so the ranking is not replaced either.
+  if (refuses_writing(g_rank_path)) return 0;
+
   // The rank file tells the game that the exchange file holds the new
   // ranking, so it is written only once that is true.
   if (write_text_file(exchange_path, g_ranking_text)) {

@@ -77,18 +77,23 @@ TEST(ToptenFiles, DoesNotFollowAnotherUsersLinkInASharedFolder) {
 }
 
 // A file the caller may not write is not replaced, although the folder would
-// allow the rename: the run writes what a plain write would.
+// allow the rename: the run writes what a plain write would. A rank file it
+// may not write stops the run before the ranking is replaced, so an old
+// place never stands beside a new ranking.
 TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   struct Case {
     const char* what;
     mode_t exchange_mode, rank_mode;
+    uid_t rank_owner;
     std::string exchange_after, rank_after;
   };
   const Case cases[] = {
-      {"both writable", 0644, 0644, zed_entered(), "2"},
-      {"a read-only exchange file", 0444, 0644, kZedRequest, "<missing>"},
-      {"a read-only rank file", 0644, 0444, zed_entered(), "7"},
+      {"both writable", 0644, 0644, kNobody, zed_entered(), "2"},
+      {"a read-only exchange file", 0444, 0644, kNobody, kZedRequest, "<missing>"},
+      {"a read-only rank file", 0644, 0444, kNobody, kZedRequest, "7"},
+      {"another user's rank file", 0644, 0644, 0, kZedRequest, "7"},
+      {"a rank file all may write", 0644, 0666, 0, zed_entered(), "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,7 +109,8 @@ TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
     if (c.rank_after != "<missing>") write_bytes(rank, "7");
     for (const std::string& path : {exchange, rank}) {
       if (!file_exists(path)) continue;
-      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+      const uid_t owner = path == exchange ? kNobody : c.rank_owner;
+      ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
       ASSERT_EQ(chmod(path.c_str(), path == exchange ? c.exchange_mode : c.rank_mode), 0);
     }
     EXPECT_TRUE(
@@ -112,6 +118,19 @@ TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
     EXPECT_EQ(read_bytes(exchange), c.exchange_after);
     EXPECT_EQ(read_bytes(rank), c.rank_after);
   }
+}
+
+// Root may write any file, as a plain write may: a read-only rank file is
+// then no reason to leave the ranking alone.
+TEST(ToptenFiles, RootWritesAReadOnlyRankFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScratchFolder folder;
+  write_bytes(folder / "ex.txt", kZedRequest);
+  write_bytes(folder / "ex.txt.sys", "7");
+  ASSERT_EQ(chmod((folder / "ex.txt.sys").c_str(), 0444), 0);
+  EXPECT_TRUE(run_prepared(folder / "ex.txt", [] { return true; }));
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), zed_entered());
+  EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), "2");
 }
 
 // A relative path from a working folder whose full path is longer than

@@ -69,6 +69,10 @@ bool write_all(int fd, const char* text, size_t length) {
   return true;
 }
 
+// Whether `errno`, after an access check for writing, says the caller may
+// not write the file (rather than that it is missing).
+bool is_write_refusal(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
 // The folder refuses what was asked (a new entry, a rename), while the file
 // itself may still be writable in place.
 bool is_refusal(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
@@ -217,8 +221,7 @@ int write_text_file(const char* path, const char* text) {
   // The rename needs only the folder's permission, so it would replace a
   // file the caller may not write. A plain open for writing would refuse
   // it; so does the writer. Root passes, as with that open.
-  if (faccessat(dir, base, W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+  if (faccessat(dir, base, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno)) {
     close(dir);
     return 0;
   }
@@ -230,4 +233,12 @@ int write_text_file(const char* path, const char* text) {
                                               : 0;
   close(dir);
   return result;
+}
+
+bool refuses_writing(const char* path) {
+  if (!path) return false;
+  // Judged at the file the writer would write: a link's target.
+  char target[PATH_MAX];
+  if (!resolve_links(path, target)) return false;
+  return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno);
 }

@@ -12,10 +12,23 @@
 
 const size_t kPathLimit = MAX_PATH;
 
+namespace {
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file the writer leaves alone, as a plain write would be refused.
+bool is_read_only(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+}  // namespace
+
 char* read_whole_file(const char* path, bool* missing) {
   if (missing) *missing = false;
   if (!path) return nullptr;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  // Every sharing a holder may ask for: a game that still holds its
+  // ranking open for writing (fopen "r+") must not stop the entry.
+  HANDLE file = CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -93,7 +106,9 @@ DWORD attributes_to_keep(DWORD attributes) {
 // a hidden or system file unless they are given again.
 int write_in_place(const char* path, const char* text, DWORD length, DWORD attributes) {
   DWORD kept = attributes_to_keep(attributes);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  // Shared as widely as any holder may have opened the file: another handle
+  // that is why the rename was refused must not also stop this write.
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                             kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   return write_and_close(file, text, length, true) ? 1 : 0;
@@ -123,7 +138,7 @@ int write_text_file(const char* path, const char* text) {
   // no retry would change that. Otherwise the new file takes on the old
   // one's attributes.
   const DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return 0;
+  if (is_read_only(attributes)) return 0;
 
   // The temporary file goes beside the target, named from the target's full
   // path: a relative path from a deep current folder can be short while the
@@ -183,4 +198,9 @@ int write_text_file(const char* path, const char* text) {
   }
   DeleteFileA(temporary);
   return write_in_place(path, text, length, attributes);
+}
+
+bool refuses_writing(const char* path) {
+  if (!path) return false;
+  return is_read_only(GetFileAttributesA(path));
 }

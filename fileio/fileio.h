@@ -44,4 +44,11 @@ char* read_whole_file(const char* path, bool* missing = nullptr);
 // target gets the text. Any other link makes the result 0, nothing written.
 int write_text_file(const char* path, const char* text);
 
+// Whether an existing file at `path` is one write_text_file leaves alone
+// because the caller may not write it (POSIX permissions for the effective
+// user, root excepted; Windows read-only attribute). False for a missing
+// file, which the writer creates. Lets a run that writes two files refuse
+// before it changes the first.
+bool refuses_writing(const char* path);
+
 #endif  // TOPTEN_FILEIO_FILEIO_H_

@@ -10,7 +10,7 @@
 
 struct ExpectedHeader {
   bool accepted = false;
-  std::string name;   // kept: at most 255 bytes, whole characters
+  std::string name;   // kept: hyphens widened, at most 255 bytes, whole characters
   std::string score;  // kept: at most 31 bytes, whole characters
 };
 
@@ -61,7 +61,10 @@ inline ExpectedHeader expected_header(const char* data, size_t size) {
   }
   std::string score = text.substr(score_start, score_cr - score_start);
   header.accepted = true;
-  header.name = name.substr(0, whole_characters(name, 255));
+  // Every hyphen of the name becomes the full-width hyphen before the cut.
+  std::string widened;
+  for (char c : name) widened += c == '-' ? std::string("\x81\x7C") : std::string(1, c);
+  header.name = widened.substr(0, whole_characters(widened, 255));
   header.score = score.substr(0, whole_characters(score, 31));
   return header;
 }

@@ -100,21 +100,15 @@ topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place)
 
 topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t out_size) {
   if (!name || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
-  // Made whole first, then cut: a character is never split. No Shift-JIS
-  // second byte is a hyphen, CR or LF, so each of those bytes stands alone.
-  char clean[2 * TOPTEN_NAME_MAX + 2];
+  // Hyphens widened and the name cut as the program stores a submitted
+  // name; then CR and LF become spaces, one byte for one, so the cut falls
+  // where it would have fallen had they been spaces from the start.
+  char clean[TOPTEN_NAME_MAX + 1];
+  copy_submitted_name(clean, sizeof clean, name);
   size_t length = 0;
-  for (const char* p = name; *p && length + 2 < sizeof clean; ++p) {
-    if (*p == '-') {
-      clean[length++] = '\x81';  // the full-width hyphen, which reads back whole
-      clean[length++] = '\x7C';
-    } else if (*p == '\r' || *p == '\n') {
-      clean[length++] = ' ';
-    } else {
-      clean[length++] = *p;
-    }
+  for (; clean[length] != '\0'; ++length) {
+    if (clean[length] == '\r' || clean[length] == '\n') clean[length] = ' ';
   }
-  length = fitting_prefix(clean, length, TOPTEN_NAME_MAX);
   if (length == 0) return TOPTEN_ERROR_NAME;
   if (length + 1 > out_size) return TOPTEN_ERROR_ARGUMENT;
   memcpy(out, clean, length);

@@ -16,6 +16,10 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The full-width hyphen of Shift-JIS, which a ranking line's reading takes
+// as part of the name.
+const char kFullWidthHyphen[2] = {'\x81', '\x7C'};
+
 }  // namespace
 
 int32_t score_value(const char* score_text) {
@@ -57,4 +61,21 @@ void copy_field(char* field, size_t field_size, const char* src) {
   size_t kept = fitting_prefix(src, length, limit);
   memcpy(field, src, kept);
   field[kept] = '\0';
+}
+
+void copy_submitted_name(char* field, size_t field_size, const char* name) {
+  // Widened into the field itself, at most one byte past what it keeps, so
+  // that the cut below sees the widened text as far as it needs to: a
+  // full-width hyphen that would not fit whole is dropped whole.
+  size_t length = 0;
+  for (const char* p = name; *p != '\0' && length < field_size; ++p) {
+    if (*p == '-') {
+      field[length++] = kFullWidthHyphen[0];
+      if (length < field_size) field[length++] = kFullWidthHyphen[1];
+    } else {
+      field[length++] = *p;
+    }
+  }
+  length = fitting_prefix(field, length, field_size - 1);
+  field[length] = '\0';
 }

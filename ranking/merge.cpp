@@ -10,19 +10,18 @@ const char kIdeographicSpace[2] = {'\x81', '\x40'};
 // "位" and the ideographic space after a place label, in Shift-JIS.
 const char kPlaceSuffix[4] = {'\x88', '\xCA', '\x81', '\x40'};
 
-// The first 0x81 0x40 pair in [from, end), or null. A plain pass over the
-// bytes: memchr for the first byte would be restarted at every 0x81 and
-// crawl through text made of lead bytes.
-char* find_separator(char* from, char* end) {
-  for (char* p = from; p + 1 < end; ++p) {
+// The text ends at its first NUL, and nothing here measures it first: a
+// scan stops at the NUL, so bytes past the tenth line (a junk tail of any
+// size) are never looked at.
+
+// The first 0x81 0x40 pair at or after `from`, or null. A plain pass over
+// the bytes: a search for the first byte would be restarted at every 0x81 and
+// crawl through text made of lead bytes. p[1] is at most the NUL.
+char* find_separator(char* from) {
+  for (char* p = from; p[0] != '\0'; ++p) {
     if (p[0] == kIdeographicSpace[0] && p[1] == kIdeographicSpace[1]) return p;
   }
   return nullptr;
-}
-
-char* find_byte(char* from, char* end, char byte) {
-  if (from >= end) return nullptr;
-  return static_cast<char*>(memchr(from, byte, end - from));
 }
 
 // Cuts one header line: the bytes from `from` up to the first CR, which
@@ -30,9 +29,9 @@ char* find_byte(char* from, char* end, char byte) {
 // LF, is no header line: reading on past it would take one of its bytes
 // into the next field or lose the ranking's first line. Returns the line's
 // start and sets `*next` past the LF, or returns null.
-char* cut_header_line(char* from, char* end, char** next) {
-  char* cr = find_byte(from, end, '\r');
-  if (!cr || cr == from || cr + 1 >= end || cr[1] != '\n') return nullptr;
+char* cut_header_line(char* from, char** next) {
+  char* cr = strchr(from, '\r');
+  if (!cr || cr == from || cr[1] != '\n') return nullptr;
   *cr = '\0';
   *next = cr + 2;
   return from;
@@ -63,23 +62,23 @@ bool is_written_line(const char* text, char place, const char** next) {
 
 int read_ranking_lines(char* text, RankingTable* table) {
   memset(table, 0, sizeof *table);
-  char* end = text + strlen(text);
   int count = 0;
   char* cursor = text;
   for (; count < kRankingSlots; ++count) {
-    char* separator = find_separator(cursor, end);
+    char* separator = find_separator(cursor);
     if (!separator) break;
     char* line_name = separator + 2;
     // The name may not run past its own line: a line without a hyphen
     // cannot be cut, and must not swallow the next line into a name.
-    char* cr = find_byte(line_name, end, '\r');
-    char* hyphen = find_byte(line_name, cr ? cr : end, '-');
-    if (!hyphen || !cr) break;
+    char* cr = strchr(line_name, '\r');
+    if (!cr) break;
+    char* hyphen = static_cast<char*>(memchr(line_name, '-', static_cast<size_t>(cr - line_name)));
+    if (!hyphen) break;
     *hyphen = '\0';
     *cr = '\0';
     store(&table->entries[count], line_name, hyphen + 1);
     // A CR that is the last byte still ends a line; the text ends after it.
-    cursor = cr + 1 < end ? cr + 2 : end;
+    cursor = cr[1] != '\0' ? cr + 2 : cr + 1;
   }
   return count;
 }
@@ -95,19 +94,20 @@ int merge_submission(char* exchange, RankingTable* table) {
   // The program's own output fed back in: taking its first two lines as a
   // name and a score would garble the ranking for good.
   if (is_finished_ranking(exchange)) return kMalformedExchange;
-  char* end = exchange + strlen(exchange);
 
   char* after_name = nullptr;
-  char* name = cut_header_line(exchange, end, &after_name);
+  char* name = cut_header_line(exchange, &after_name);
   if (!name) return kMalformedExchange;
   char* ranking = nullptr;
-  char* score_text = cut_header_line(after_name, end, &ranking);
+  char* score_text = cut_header_line(after_name, &ranking);
   if (!score_text) return kMalformedExchange;
 
-  // The submission as it will be stored; its value comes from the kept text
-  // so that it compares the same when read back on a later run.
+  // The submission as it will be stored, its hyphens widened so that the
+  // line reads back with this name and score; its value comes from the kept
+  // text so that it compares the same when read back on a later run.
   RankingEntry submission;
-  store(&submission, name, score_text);
+  copy_submitted_name(submission.name, sizeof submission.name, name);
+  copy_field(submission.score, sizeof submission.score, score_text);
   const int32_t submitted = score_value(submission.score);
 
   int count = read_ranking_lines(ranking, table);

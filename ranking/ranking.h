@@ -42,6 +42,13 @@ int32_t score_value(const char* score_text);
 // half. Always NUL-terminates.
 void copy_field(char* field, size_t field_size, const char* src);
 
+// Copies a submitted name into a field of `field_size` bytes as copy_field
+// does, with every "-" byte written as the full-width hyphen 81 7C. A line's
+// name ends at its first "-" when it is read back, so a hyphen kept in a name
+// would turn the rest of the name into the score on the next run. The cut
+// counts the widened hyphens and never splits one.
+void copy_submitted_name(char* field, size_t field_size, const char* name);
+
 // The number of bytes of `text` (of `length` bytes) that fit in `limit` bytes
 // without cutting a two-byte Shift-JIS character in half.
 size_t fitting_prefix(const char* text, size_t length, size_t limit);

@@ -12,6 +12,7 @@
 namespace {
 
 const std::string kIdeographicSpace = "\x81\x40";
+const std::string kWideHyphen = "\x81\x7C";
 
 // Ranking lines for the given (name, score) pairs, numbered from 1.
 std::string lines(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -127,7 +128,7 @@ TEST(MergeSubmission, PlacesTheSubmissionByItsScore) {
       {"a name may hold an LF", "Z\ned\r\n5\r\n", 1, lines(with_inserted({}, 0, {"Z\ned", "5"}))},
       {"a header that looks like ranking lines is still a request",
        ranking_line(1, "A", "9") + "78400\r\n" + lines(full), 1,
-       lines(with_inserted(full, 0, {"1" + kPlaceMark + "A-9", "78400"}))},
+       lines(with_inserted(full, 0, {"1" + kPlaceMark + "A" + kWideHyphen + "9", "78400"}))},
       {"text after the first NUL is not read",
        std::string("Zed\r\n5\r\n") + ranking_line(1, "A", "9") + std::string(1, '\0') +
            ranking_line(2, "B", "8"),
@@ -191,22 +192,64 @@ TEST(MergeSubmission, RejectsAHeaderWithoutTwoCompleteLines) {
 }
 
 TEST(MergeSubmission, CopiesNamesByteForByte) {
-  // Shift-JIS names, an ideographic space inside a name, and a name with a
-  // hyphen, which is written unchanged.
+  // Shift-JIS names and an ideographic space inside a name.
   const std::string kanji = "\x8E\x52\x93\x63";  // 山田
   const std::string spaced = "\x82\xA0" + kIdeographicSpace + "\x82\xA2";
-  Merged merged = merge("Ann-Lee\r\n50\r\n" + lines({{kanji, "90"}, {spaced, "40"}}));
+  Merged merged = merge("Ann Lee\r\n50\r\n" + lines({{kanji, "90"}, {spaced, "40"}}));
   EXPECT_EQ(merged.place, 2);
   EXPECT_EQ(merged.ranking,
-            lines(with_inserted({{kanji, "90"}, {spaced, "40"}}, 1, {"Ann-Lee", "50"})));
+            lines(with_inserted({{kanji, "90"}, {spaced, "40"}}, 1, {"Ann Lee", "50"})));
+}
 
-  // Read back on a later run, the name ends at its first hyphen and the rest
-  // of the line becomes the score text, whose value is then 0: a score of 1
-  // now beats it.
-  Merged again = merge("Zed\r\n1\r\n" + merged.ranking);
-  EXPECT_EQ(again.place, 2);
-  EXPECT_STREQ(again.table.entries[2].name, "Ann");
-  EXPECT_STREQ(again.table.entries[2].score, "Lee-50");
+// A hyphen in a submitted name is written as the full-width hyphen: a line's
+// name ends at its first "-" when read, so a hyphen kept as it is would make
+// the rest of the name the score on the next run. Each case enters the name,
+// then a lower score over the written ranking: the first entry must keep its
+// name and score, and stay above.
+TEST(MergeSubmission, WidensHyphensInTheSubmittedNameSoTheLineReadsBack) {
+  const std::string lead_pair = "\x82\xA0";  // あ
+  struct Case {
+    const char* what;
+    std::string name, score, kept_name;
+  };
+  const Case cases[] = {
+      {"a hyphen inside", "Jean-Luc", "95000", "Jean" + kWideHyphen + "Luc"},
+      {"a lone hyphen", "-", "300", kWideHyphen},
+      {"a hyphen at the end", "x-", "10", "x" + kWideHyphen},
+      {"two hyphens", "a-b-c", "70", "a" + kWideHyphen + "b" + kWideHyphen + "c"},
+      {"hyphens only", "---", "60", kWideHyphen + kWideHyphen + kWideHyphen},
+      {"a hyphen right after a two-byte character", lead_pair + "-" + lead_pair, "80",
+       lead_pair + kWideHyphen + lead_pair},
+      {"a hyphen that fits exactly at the 255-byte limit", std::string(253, 'n') + "-", "90",
+       std::string(253, 'n') + kWideHyphen},
+      {"a hyphen one byte past the limit is dropped whole", std::string(254, 'n') + "-", "90",
+       std::string(254, 'n')},
+      {"a widened hyphen pushes a two-byte character out whole",
+       "-" + std::string(252, 'n') + lead_pair, "90", kWideHyphen + std::string(252, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Merged first = merge(c.name + "\r\n" + c.score + "\r\n");
+    ASSERT_EQ(first.place, 1);
+    EXPECT_EQ(std::string(first.table.entries[0].name), c.kept_name);
+    EXPECT_EQ(std::string(first.table.entries[0].score), c.score);
+
+    Merged second = merge("Bob\r\n5\r\n" + first.ranking);
+    EXPECT_EQ(second.place, 2);
+    EXPECT_EQ(std::string(second.table.entries[0].score), c.score);
+    // The written line ("1", 88 CA 81 40, name, "-", score, CR LF) is cut
+    // to 255 bytes by its name, as any other.
+    std::string written_name = c.kept_name.substr(0, 255 - 5 - 1 - c.score.size() - 2);
+    EXPECT_EQ(std::string(second.table.entries[0].name), written_name);
+    EXPECT_STREQ(second.table.entries[1].name, "Bob");
+  }
+
+  // Lines already in the ranking keep their hyphens as read: a name ends at
+  // its first hyphen.
+  Merged old = merge("Zed\r\n1\r\n" + ranking_line(1, "Ann-Lee", "50"));
+  EXPECT_EQ(old.place, 1);
+  EXPECT_STREQ(old.table.entries[1].name, "Ann");
+  EXPECT_STREQ(old.table.entries[1].score, "Lee-50");
 }
 
 TEST(MergeSubmission, CutsOverlongFieldsWithoutSplittingCharacters) {

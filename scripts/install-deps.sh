@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage]
+# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage] [bench]
 set -eu
 
 want=""
@@ -22,6 +22,8 @@ for part in "$@"; do
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;
     coverage) want="$want gcovr" ;;
+    # Instruction counts of whole runs (bench/run-bench.sh).
+    bench) want="$want valgrind" ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

@@ -88,6 +88,27 @@ def test_placed_ninth_in_full_ranking_keeps_old_ninth_as_tenth():
     assert new_exchange.endswith(line(9, b"Ann", b"25") + line(10, b"P8", b"20"))
 
 
+@pytest.mark.parametrize(
+    "name, kept",
+    [
+        (b"Jean-Luc", b"Jean\x81\x7cLuc"),
+        (b"-", b"\x81\x7c"),
+        (b"x" * 253 + b"-", b"x" * 253 + b"\x81\x7c"),
+        (b"x" * 254 + b"-", b"x" * 254),  # the widened hyphen does not fit whole
+    ],
+)
+def test_hyphen_in_submitted_name_is_widened_and_reads_back(name, kept):
+    entered, rank = model.run_files(name + b"\r\n95000\r\n")
+    assert rank == b"1"
+    assert model.merge(name + b"\r\n95000\r\n")[1][0] == (kept, b"95000")
+    room = 255 - len(b"1" + MARK) - len(b"-95000\r\n")  # the written line's cut
+    assert model.read_ranking_lines(entered, 0)[0] == (kept[:room], b"95000")
+    again, rank = model.run_files(b"Bob\r\n50\r\n" + entered)
+    assert rank == b"2"
+    first = again.split(b"\r\n")[0]
+    assert first.endswith(b"-95000") and first.count(b"-") == 1
+
+
 def test_line_without_separator_is_passed_over():
     # The separator is searched from the end of the last line read, across
     # a line that has none.

@@ -8,6 +8,7 @@ All texts are bytes (Shift-JIS, never decoded).
 
 PLACE_MARK = b"\x88\xca"  # the place suffix
 SEPARATOR = b"\x81\x40"  # the ideographic space
+WIDE_HYPHEN = b"\x81\x7c"  # the full-width hyphen a submitted "-" becomes
 SLOTS = 10
 NAME_MAX = 255
 SCORE_MAX = 31
@@ -114,7 +115,9 @@ def merge(text):
     if score_line is None:
         return None
     score, ranking_start = score_line
-    submission = entry(name, score)
+    # A hyphen in the submitted name is written as the full-width one, so the
+    # line reads back with this name and score; the cut counts it.
+    submission = entry(name.replace(b"-", WIDE_HYPHEN), score)
     lines = read_ranking_lines(text, ranking_start)
 
     value = score_value(submission[1])

@@ -108,10 +108,9 @@ size_t exact_shift_jis(ShiftJisConverter* converter, uint32_t code_point, char o
 // Latin letters with marks, U+00C0 to U+017F, as their base letter; a space
 // where kFolds or code page 932 itself decides.
 constexpr char kLatinBase[] =
-    "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y"
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKkkLlLlLlLlLlNnNnNn NnOoOoOo  "
-    "RrRrRrSsSsSs"
-    "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+    "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y"   // U+00C0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKkkLlLlLlL"   // U+0100
+    "lLlNnNnNn NnOoOoOo  RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // U+0140
 static_assert(sizeof kLatinBase == 0x180 - 0xC0 + 1, "one letter for each of U+00C0 to U+017F");
 
 // Other characters code page 932 lacks, as the look-alike it has, in UTF-8:

@@ -18,7 +18,8 @@ cd "$name"
 cp src/host/example.c game.c
 "$cc" -std=c99 -Isrc/host -c game.c
 "$cxx" -std=c++17 -O2 -Isrc -Isrc/host -static game.o src/host/topten_host.cpp \
-  src/host/topten_host_extras.cpp src/host/host_platform-win32.cpp src/fileio/fileio-win32.cpp \
+  src/host/topten_host_extras.cpp src/host/host_platform-win32.cpp src/host/topten_host_names.cpp \
+  src/host/shift_jis-win32.cpp src/fileio/fileio-win32.cpp \
   src/ranking/fields.cpp src/ranking/merge.cpp src/ranking/format.cpp -o game.exe
 "$cc" -std=c99 -DTOPTEN_USING_DLL -Isrc/host game.c libtopten_host.dll.a -o game-dll.exe
 echo "$name.zip alone builds the example game, linked in and through the DLL"

@@ -64,7 +64,7 @@ add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
-            host/topten_host_test-${TOPTEN_PLATFORM}.cpp)
+            host/topten_host_test-${TOPTEN_PLATFORM}.cpp host/topten_host_names_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
@@ -91,6 +91,13 @@ if(WIN32)
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
 
+  # Names convert alike whatever the system's code page (932 here, 1252 in
+  # every other run).
+  add_test(NAME topten_host_test_names_japanese_code_page
+           COMMAND topten_host_test --gtest_filter=ToptenHostNames.*)
+  set_tests_properties(topten_host_test_names_japanese_code_page PROPERTIES
+    ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
+
   # Writes refused as root never sees them: a closed folder, a full disk.
   add_test(NAME fileio_test_restricted
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run-restricted.sh ${TOPTEN_WINEARCH}
@@ -115,7 +122,8 @@ if(WIN32)
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   # Exactly the calls topten_host.h declares, under their undecorated names.
   set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
-      topten_enter_timed topten_last_failure topten_path_beside_program topten_place_for
+      topten_enter_timed topten_last_failure topten_name_from_utf8 topten_name_to_utf8
+      topten_path_beside_program topten_place_for
       topten_read topten_status_text)
   string(JOIN " " host_exports ${host_exports})
   set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"

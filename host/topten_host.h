@@ -181,6 +181,29 @@ TOPTEN_API topten_status TOPTEN_CALL topten_place_for(const char* exchange_path,
 TOPTEN_API topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out,
                                                        size_t out_size);
 
+/* Makes a name topten_enter takes from the UTF-8 text `utf8`, as the player
+ * typed it: each character in Shift-JIS, one that Shift-JIS lacks as its
+ * closest look-alike (an accented Latin letter as its base letter, "é" as
+ * "e", "ß" as "ss") or else "?", then topten_clean_name's rules. Every
+ * platform makes the same name of the same text. Sets *changed (unless
+ * `changed` is null) to 1 when the name shown back (topten_name_to_utf8)
+ * differs from `utf8` in any way, a hyphen turned full-width or the name
+ * cut included, so the game can ask again; else 0. `out` takes `out_size`
+ * bytes (TOPTEN_NAME_MAX + 1 always suffice). Returns TOPTEN_OK,
+ * TOPTEN_ERROR_ARGUMENT (null pointer, or `out` too small) or
+ * TOPTEN_ERROR_NAME (`utf8` is not UTF-8, or nothing is left of the name);
+ * `out` and *changed are set only with TOPTEN_OK. */
+TOPTEN_API topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out,
+                                                           size_t out_size, int* changed);
+
+/* A Shift-JIS name (from topten_read) as UTF-8, for display. Bytes that are
+ * no character of Shift-JIS (code page 932) each show as U+FFFD; that is
+ * never an error. `out` takes `out_size` bytes (three per byte of `sjis`,
+ * and one, always suffice). Returns TOPTEN_OK, or TOPTEN_ERROR_ARGUMENT (null
+ * pointer, or `out` too small; `out` is then left alone). */
+TOPTEN_API topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out,
+                                                         size_t out_size);
+
 /* The path of `file_name` in the folder of the running program (the game's
  * executable), e.g. to find topten.exe beside it. Returns TOPTEN_OK, or
  * TOPTEN_ERROR_ARGUMENT when a pointer is null or the path does not fit in

@@ -22,6 +22,8 @@ typedef topten_status(TOPTEN_CALL* EnterStart)(const char*, const char*, const c
 typedef topten_status(TOPTEN_CALL* EnterPoll)(topten_pending*, int*);
 typedef topten_status(TOPTEN_CALL* PlaceFor)(const char*, int32_t, int*);
 typedef topten_status(TOPTEN_CALL* CleanName)(const char*, char*, size_t);
+typedef topten_status(TOPTEN_CALL* NameFromUtf8)(const char*, char*, size_t, int*);
+typedef topten_status(TOPTEN_CALL* NameToUtf8)(const char*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* PathBesideProgram)(const char*, char*, size_t);
 typedef void(TOPTEN_CALL* LastFailure)(topten_failure*);
 
@@ -47,6 +49,8 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   auto enter_poll = find<EnterPoll>(dll, "topten_enter_poll");
   auto place_for = find<PlaceFor>(dll, "topten_place_for");
   auto clean_name = find<CleanName>(dll, "topten_clean_name");
+  auto name_from_utf8 = find<NameFromUtf8>(dll, "topten_name_from_utf8");
+  auto name_to_utf8 = find<NameToUtf8>(dll, "topten_name_to_utf8");
   auto path_beside_program = find<PathBesideProgram>(dll, "topten_path_beside_program");
   auto last_failure = find<LastFailure>(dll, "topten_last_failure");
   ASSERT_FALSE(testing::Test::HasFailure());
@@ -82,6 +86,13 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   char name[TOPTEN_NAME_MAX + 1];
   ASSERT_EQ(clean_name("Jean-Luc", name, sizeof name), TOPTEN_OK);
   EXPECT_STREQ(name, "Jean\x81\x7CLuc");
+  int changed = -1;
+  ASSERT_EQ(name_from_utf8("Zo\xC3\xAB \xE8\x8A\xB1", name, sizeof name, &changed), TOPTEN_OK);
+  EXPECT_STREQ(name, "Zoe \x89\xD4");  // Zoë 花
+  EXPECT_EQ(changed, 1);
+  char shown[3 * TOPTEN_NAME_SIZE];
+  ASSERT_EQ(name_to_utf8(name, shown, sizeof shown), TOPTEN_OK);
+  EXPECT_STREQ(shown, "Zoe \xE8\x8A\xB1");
   char beside[MAX_PATH];
   ASSERT_EQ(path_beside_program("topten.exe", beside, sizeof beside), TOPTEN_OK);
   EXPECT_EQ(GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES, true) << beside;

@@ -331,17 +331,41 @@ def test_cleaning_leaves_nothing_of_an_empty_name(lib):
     assert caught.value.status == Status.ERROR_NAME
 
 
-def test_text_names_round_trip_through_shift_jis(lib, tmp_path):
-    hanako = topten_host.name_from_str("花子")
+def test_text_names_convert_through_the_library(lib, tmp_path):
+    hanako = lib.name_from_str("花子")
     assert hanako == b"\x89\xd4\x8e\x71"
-    assert topten_host.name_to_str(hanako) == "花子"
-    # What Shift-JIS cannot hold is replaced, never an error.
-    assert topten_host.name_from_str("Zoë😀") == b"Zo??"
-    assert topten_host.name_to_str(b"A\x81") == "A\ufffd"
+    assert lib.name_to_str(hanako) == "花子"
+    # What Shift-JIS lacks becomes a look-alike or '?', never an error, and
+    # the name comes out fit for entry.
+    assert lib.name_from_str("Zoë Müller😀") == b"Zoe Muller?"
+    name = lib.name_from_str("花子-Jean")
+    assert name == hanako + b"\x81\x7cJean"
+    assert lib.name_from_str("n" * 300) == b"n" * topten_host.NAME_MAX
+    # Any bytes show, what is not Shift-JIS as U+FFFD.
+    assert lib.name_to_str(b"A\x81") == "A\ufffd"
+    assert lib.name_to_str(b"\x80" + hanako) == "\ufffd花子"
+    assert lib.name_to_str(b"") == ""
 
-    name = lib.clean_name(topten_host.name_from_str("花子-Jean"))
     assert lib.enter(PROGRAM, tmp_path / "r.txt", name, 78400) == 1
-    assert topten_host.name_to_str(lib.read(tmp_path / "r.txt")[0].name) == "花子－Jean"
+    assert lib.name_to_str(lib.read(tmp_path / "r.txt")[0].name) == "花子－Jean"
+
+
+@pytest.mark.parametrize("text", ["", "\u0301", "Ann\udc80"])
+def test_refuses_text_that_leaves_no_name_or_is_no_unicode(lib, text):
+    with pytest.raises(ToptenError) as caught:
+        lib.name_from_str(text)
+    assert caught.value.status == Status.ERROR_NAME
+
+
+@pytest.mark.parametrize("call,argument,error", [
+    ("name_from_str", b"Ann", TypeError),
+    ("name_from_str", "Ann\0Lee", ValueError),  # C would see only "Ann"
+    ("name_to_str", "Ann", TypeError),
+    ("name_to_str", b"Ann\0Lee", ValueError),
+])
+def test_name_conversion_takes_text_one_way_and_bytes_the_other(lib, call, argument, error):
+    with pytest.raises(error):
+        getattr(lib, call)(argument)
 
 
 def test_finds_a_file_beside_the_running_program(lib):
@@ -358,6 +382,7 @@ def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch,
     assert topten_host.place_for(tmp_path / "r.txt", 4) == 1
     assert topten_host.read(tmp_path / "r.txt")[0].name == b"Ann"
     assert topten_host.default_library().path == LIBRARY
+    assert topten_host.name_to_str(topten_host.name_from_str("Zoë")) == "Zoe"
     monkeypatch.setenv("TOPTEN_HOST_LIBRARY", str(tmp_path / "missing.so"))
     with pytest.raises(OSError):
         topten_host.Library()

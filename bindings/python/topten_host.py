@@ -6,11 +6,11 @@ program, and reads the ranking back, through the shared host library
 
 Names and score texts are bytes (Shift-JIS, code page 932), passed through
 unchanged; ``name_from_str`` and ``name_to_str`` convert for a program that
-works in ``str``. Paths are ``str``, ``bytes`` or path-like objects. A call
+works in ``str``, through the library's own conversion. Paths are ``str``, ``bytes`` or path-like objects. A call
 that fails raises ``ToptenError`` with the status and the failure's detail.
 
     lib = topten_host.Library()
-    name = lib.clean_name(topten_host.name_from_str("花子"))
+    name = lib.name_from_str("花子")
     place = lib.enter("./topten", "ranking.txt", name, 78400)
     for entry in lib.read("ranking.txt"):
         print(entry.place, topten_host.name_to_str(entry.name), entry.score)
@@ -142,16 +142,6 @@ def _system_error_text(code: int) -> str:
     return "errno %d: %s" % (code, os.strerror(code))
 
 
-def name_from_str(text: str) -> bytes:
-    """A name as Shift-JIS bytes; characters code page 932 lacks become '?'."""
-    return text.encode("cp932", errors="replace")
-
-
-def name_to_str(raw: bytes) -> str:
-    """Shift-JIS bytes from the ranking as text; undecodable bytes become U+FFFD."""
-    return bytes(raw).decode("cp932", errors="replace")
-
-
 def _path(path: PathArg) -> bytes:
     """A path as the library takes it: the ANSI code page on Windows."""
     path = os.fspath(path)
@@ -215,6 +205,8 @@ def _declare(lib) -> None:
         "topten_enter_poll": (c_int, [ctypes.c_void_p, int_p]),
         "topten_place_for": (c_int, [c_char_p, c_int32, int_p]),
         "topten_clean_name": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
+        "topten_name_from_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t, int_p]),
+        "topten_name_to_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
     }
@@ -297,6 +289,35 @@ class Library:
         out = ctypes.create_string_buffer(NAME_MAX + 1)
         self._check(self._lib.topten_clean_name(_name(name), out, len(out)))
         return out.value
+
+    def name_from_str(self, text: str) -> bytes:
+        """The name `text` makes in the ranking, as Shift-JIS bytes an entry
+        takes: a character Shift-JIS lacks as its look-alike ('é' as 'e') or
+        '?', '-' as the full-width hyphen, CR and LF as spaces, cut to
+        NAME_MAX bytes. ``name_to_str(name) != text`` tells that the player
+        would be shown something else. Raises ToptenError (ERROR_NAME) when
+        nothing is left of it or it holds a lone surrogate."""
+        if not isinstance(text, str):
+            raise TypeError("name_from_str takes str, not %s" % type(text).__name__)
+        # A lone surrogate passes as the bytes UTF-8 forbids, which the library refuses.
+        raw = _name(text.encode("utf-8", errors="surrogatepass"))
+        out = ctypes.create_string_buffer(NAME_MAX + 1)
+        self._check_name(
+            self._lib.topten_name_from_utf8(raw, out, len(out), ctypes.byref(ctypes.c_int())))
+        return out.value
+
+    def name_to_str(self, raw: bytes) -> str:
+        """Shift-JIS bytes from the ranking as text; bytes that are no
+        character of code page 932 show as U+FFFD."""
+        raw = _name(raw)
+        out = ctypes.create_string_buffer(3 * len(raw) + 1)
+        self._check_name(self._lib.topten_name_to_utf8(raw, out, len(out)))
+        return out.value.decode("utf-8")
+
+    def _check_name(self, status: int) -> None:
+        # The name calls touch no file and leave the last failure alone.
+        if status != Status.OK:
+            raise ToptenError(_enum(Status, status), self.status_text(status))
 
     def path_beside_program(self, file_name: PathArg) -> Union[str, bytes]:
         """The path of `file_name` in the running program's folder (for Python,
@@ -381,6 +402,16 @@ def place_for(exchange_path: PathArg, score: int) -> int:
 def clean_name(name: bytes) -> bytes:
     """Library.clean_name on the default library."""
     return default_library().clean_name(name)
+
+
+def name_from_str(text: str) -> bytes:
+    """Library.name_from_str on the default library."""
+    return default_library().name_from_str(text)
+
+
+def name_to_str(raw: bytes) -> str:
+    """Library.name_to_str on the default library."""
+    return default_library().name_to_str(raw)
 
 
 def path_beside_program(file_name: PathArg) -> Union[str, bytes]:

@@ -1,0 +1,272 @@
+// Names between UTF-8 and the Shift-JIS the ranking stores. The platform's
+// converter (shift_jis.h) gives each character's exact form; what it lacks is
+// folded here, by this file's own tables, to a look-alike Shift-JIS has or to
+// "?", so that every platform makes the same name of the same text.
+#include <string.h>
+
+#include "shift_jis.h"
+#include "topten_host.h"
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// The code point of the UTF-8 sequence at `text` into *code_point, and its
+// length; 0 where the sequence is not UTF-8 (overlong, a surrogate, beyond
+// U+10FFFF, cut short).
+size_t decode_utf8(const unsigned char* text, uint32_t* code_point) {
+  const unsigned char lead = text[0];
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  }
+  size_t length;
+  uint32_t value;
+  uint32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;  // also the closing NUL
+    value = value << 6 | (text[i] & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
+}
+
+size_t encode_utf8(uint32_t code_point, char out[4]) {
+  if (code_point < 0x80) {
+    out[0] = static_cast<char>(code_point);
+    return 1;
+  }
+  if (code_point < 0x800) {
+    out[0] = static_cast<char>(0xC0 | code_point >> 6);
+    out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | code_point >> 12);
+  out[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+  return 3;
+}
+
+bool is_lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
+bool is_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
+// Neither direction takes the surrogates or the private-use area: code page
+// 932's user-defined characters (F040 to F9FC) show as nothing anywhere else.
+bool is_exchanged(uint32_t code_point) {
+  return code_point != 0 && code_point <= 0xFFFF && (code_point < 0xD800 || code_point > 0xF8FF);
+}
+
+// The character of the Shift-JIS text at `text` into *code_point, and its
+// length in bytes; U+FFFD where the bytes are no character of code page 932.
+size_t decode_character(ShiftJisConverter* converter, const char* text, uint32_t* code_point) {
+  const unsigned char byte = static_cast<unsigned char>(text[0]);
+  *code_point = kReplacement;
+  if (byte < 0x80) {
+    *code_point = byte;  // ASCII, 0x5C and 0x7E included, as Windows reads them
+    return 1;
+  }
+  size_t length = 1;
+  if (is_lead(byte) && byte <= 0xFC) {
+    // A lead byte without a second byte stands alone, and the byte after it
+    // is read again as a character of its own.
+    if (!is_trail(static_cast<unsigned char>(text[1]))) return 1;
+    length = 2;
+  } else if (byte < 0xA1 || byte > 0xDF) {
+    return 1;  // 0x80, 0xA0, 0xFD to 0xFF
+  }
+  const uint32_t decoded = decode_shift_jis(converter, text, length);
+  if (is_exchanged(decoded)) *code_point = decoded;
+  return length;
+}
+
+// The Shift-JIS form of `code_point` that reads back as the same character;
+// 0 bytes when code page 932 has none.
+size_t exact_shift_jis(ShiftJisConverter* converter, uint32_t code_point, char out[2]) {
+  if (code_point < 0x80) {
+    out[0] = static_cast<char>(code_point);
+    return 1;
+  }
+  if (!is_exchanged(code_point)) return 0;
+  const size_t length = encode_shift_jis(converter, code_point, out);
+  if (length == 0) return 0;
+  char text[3] = {out[0], length == 2 ? out[1] : '\0', '\0'};
+  uint32_t read_back;
+  if (decode_character(converter, text, &read_back) != length || read_back != code_point) return 0;
+  return length;
+}
+
+// Latin letters with marks, U+00C0 to U+017F, as their base letter; a space
+// where kFolds or code page 932 itself decides.
+constexpr char kLatinBase[] =
+    "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y"   // U+00C0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKkkLlLlLlL"   // U+0100
+    "lLlNnNnNn NnOoOoOo  RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // U+0140
+static_assert(sizeof kLatinBase == 0x180 - 0xC0 + 1, "one letter for each of U+00C0 to U+017F");
+
+// Other characters code page 932 lacks, as the look-alike it has, in UTF-8:
+// Latin-1 signs and ligatures, and the Unicode forms JIS-based converters
+// give the characters Windows maps elsewhere (the wave dash U+301C is code
+// page 932's full-width tilde). In code point order.
+struct Fold {
+  uint16_t code_point;
+  const char* text;
+};
+constexpr Fold kFolds[] = {
+    {0x00A0, " "},             // no-break space
+    {0x00A1, "!"},             // inverted exclamation mark
+    {0x00A2, "\xEF\xBF\xA0"},  // cent sign: full-width U+FFE0
+    {0x00A3, "\xEF\xBF\xA1"},  // pound sign: full-width U+FFE1
+    {0x00A5, "\xEF\xBF\xA5"},  // yen sign: full-width U+FFE5
+    {0x00A6, "\xEF\xBF\xA4"},  // broken bar: full-width U+FFE4
+    {0x00AA, "a"},             // feminine ordinal
+    {0x00AB, "\xE2\x89\xAA"},  // left guillemet: U+226A
+    {0x00AC, "\xEF\xBF\xA2"},  // not sign: full-width U+FFE2
+    {0x00AD, ""},              // soft hyphen, never shown
+    {0x00AF, "\xEF\xBF\xA3"},  // macron: full-width U+FFE3
+    {0x00B2, "2"},
+    {0x00B3, "3"},
+    {0x00B5, "\xCE\xBC"},      // micro sign: Greek mu
+    {0x00B7, "\xE3\x83\xBB"},  // middle dot: katakana middle dot U+30FB
+    {0x00B9, "1"},
+    {0x00BA, "o"},             // masculine ordinal
+    {0x00BB, "\xE2\x89\xAB"},  // right guillemet: U+226B
+    {0x00C6, "AE"},
+    {0x00DE, "Th"},
+    {0x00DF, "ss"},
+    {0x00E6, "ae"},
+    {0x00FE, "th"},
+    {0x0132, "IJ"},
+    {0x0133, "ij"},
+    {0x0149, "'n"},
+    {0x0152, "OE"},
+    {0x0153, "oe"},
+    {0x2013, "-"},             // en dash, a hyphen in a name
+    {0x2014, "\xE2\x80\x95"},  // em dash: horizontal bar U+2015
+    {0x2016, "\xE2\x88\xA5"},  // double vertical line: U+2225
+    {0x203E, "\xEF\xBF\xA3"},  // overline: full-width macron U+FFE3
+    {0x2212, "\xEF\xBC\x8D"},  // minus sign: full-width hyphen-minus U+FF0D
+    {0x301C, "\xEF\xBD\x9E"},  // wave dash: full-width tilde U+FF5E
+};
+
+// The UTF-8 text of what stands for `code_point`, a character code page
+// 932 lacks, into `text`: characters it has, or "?". Its length in bytes.
+size_t fold(uint32_t code_point, char text[4]) {
+  const char* folded = "?";
+  char letter[2] = {'\0', '\0'};
+  if (code_point >= 0x0300 && code_point <= 0x036F) {
+    folded = "";  // a combining mark, on the letter before it
+  } else if (code_point >= 0x00C0 && code_point <= 0x017F && kLatinBase[code_point - 0xC0] != ' ') {
+    letter[0] = kLatinBase[code_point - 0xC0];
+    folded = letter;
+  } else {
+    for (const Fold& entry : kFolds) {
+      if (entry.code_point == code_point) folded = entry.text;
+    }
+  }
+  const size_t length = strlen(folded);
+  memcpy(text, folded, length);
+  return length;
+}
+
+// Appends the Shift-JIS form of `code_point`, folded where code page 932
+// lacks it, to `text` (`*length` bytes of `size`); false, with nothing
+// appended, when it and a closing NUL do not fit.
+bool append_shift_jis(ShiftJisConverter* converter, uint32_t code_point, char* text, size_t size,
+                      size_t* length) {
+  char bytes[8];
+  size_t count = exact_shift_jis(converter, code_point, bytes);
+  if (count == 0) {
+    char folded[4];
+    const size_t folded_length = fold(code_point, folded);
+    for (size_t i = 0; i < folded_length;) {
+      uint32_t look_alike = '?';
+      i += decode_utf8(reinterpret_cast<const unsigned char*>(folded + i), &look_alike);
+      size_t width = exact_shift_jis(converter, look_alike, bytes + count);
+      if (width == 0) bytes[count] = '?', width = 1;  // no converter at all
+      count += width;
+    }
+  }
+  if (*length + count >= size) return false;
+  memcpy(text + *length, bytes, count);
+  *length += count;
+  return true;
+}
+
+// The UTF-8 form of the Shift-JIS text `text` into `out` (unless it is
+// null), without a closing NUL; its length in bytes. Every byte of `text`
+// gives at most three.
+size_t utf8_of_shift_jis(ShiftJisConverter* converter, const char* text, char* out) {
+  size_t length = 0;
+  while (*text) {
+    uint32_t code_point;
+    text += decode_character(converter, text, &code_point);
+    char bytes[4];
+    const size_t width = encode_utf8(code_point, bytes);
+    if (out) memcpy(out + length, bytes, width);
+    length += width;
+  }
+  return length;
+}
+
+}  // namespace
+
+extern "C" {
+
+topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, size_t out_size,
+                                                int* changed) {
+  if (!utf8 || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
+  for (size_t i = 0; text[i];) {
+    uint32_t code_point;
+    const size_t length = decode_utf8(text + i, &code_point);
+    if (length == 0) return TOPTEN_ERROR_NAME;
+    i += length;
+  }
+  ShiftJisConverter converter;
+  open_shift_jis(&converter);
+  // Twice the longest name: more than topten_clean_name reads, since every
+  // character gives at least one byte, so it cuts this as it would the whole.
+  char shift_jis[2 * TOPTEN_NAME_MAX + 2];
+  size_t length = 0;
+  for (size_t i = 0; text[i];) {
+    uint32_t code_point;
+    i += decode_utf8(text + i, &code_point);
+    if (!append_shift_jis(&converter, code_point, shift_jis, sizeof shift_jis, &length)) break;
+  }
+  shift_jis[length] = '\0';
+  char clean[TOPTEN_NAME_MAX + 1];
+  const topten_status status = topten_clean_name(shift_jis, clean, sizeof clean);
+  // What the player is shown of the name, compared with what was typed.
+  char shown[3 * TOPTEN_NAME_MAX + 1];
+  if (status == TOPTEN_OK) shown[utf8_of_shift_jis(&converter, clean, shown)] = '\0';
+  close_shift_jis(&converter);
+  if (status != TOPTEN_OK) return status;
+  const size_t clean_length = strlen(clean);
+  if (clean_length + 1 > out_size) return TOPTEN_ERROR_ARGUMENT;
+  memcpy(out, clean, clean_length + 1);
+  if (changed) *changed = strcmp(shown, utf8) != 0;
+  return TOPTEN_OK;
+}
+
+topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out, size_t out_size) {
+  if (!sjis || !out) return TOPTEN_ERROR_ARGUMENT;
+  ShiftJisConverter converter;
+  open_shift_jis(&converter);
+  const size_t length = utf8_of_shift_jis(&converter, sjis, nullptr);
+  const bool fits = length + 1 <= out_size;
+  if (fits) out[utf8_of_shift_jis(&converter, sjis, out)] = '\0';
+  close_shift_jis(&converter);
+  return fits ? TOPTEN_OK : TOPTEN_ERROR_ARGUMENT;
+}
+
+}  // extern "C"

@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < entries; ++i) {
     topten_pending* pending = nullptr;
     auto start = Clock::now();
-    if (topten_enter_start(program, path.c_str(), "loop", 1000 + i, 10000, &pending) !=
-        TOPTEN_OK) {
+    if (topten_enter_start(program, path.c_str(), "loop", 1000 + i, 10000, &pending) != TOPTEN_OK) {
       fprintf(stderr, "start failed\n");
       return 1;
     }

@@ -309,8 +309,7 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   finish_caller(holders[0]);
   topten_status status;
   const auto released = Clock::now();
-  while ((status = timed([&] { return topten_enter_poll(pending, &entered); })) ==
-         TOPTEN_PENDING) {
+  while ((status = timed([&] { return topten_enter_poll(pending, &entered); })) == TOPTEN_PENDING) {
     ASSERT_LT(Clock::now() - released, std::chrono::seconds(60));
     const topten_status read = timed([&] { return topten_read_timed(path.c_str(), 0, entries); });
     EXPECT_TRUE(read == TOPTEN_OK || read == TOPTEN_ERROR_BUSY) << read;
@@ -321,8 +320,8 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   }
   EXPECT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(entered, 2);
-  const std::string ranking = ranking_line(1, "Old", "7") + ranking_line(2, "Ann", "5") +
-                              empty_slots_from(3);
+  const std::string ranking =
+      ranking_line(1, "Old", "7") + ranking_line(2, "Ann", "5") + empty_slots_from(3);
   EXPECT_EQ(read_bytes(path), ranking);
 
   // Free, the same calls answer at once.

@@ -164,6 +164,8 @@ void call_on_every_path(const std::string& folder, const std::string& path) {
   ASSERT_EQ(read_caller_line(holder), "held");
   EXPECT_EQ(topten_enter_timed(topten.c_str(), path.c_str(), "Cy", 5, 100, &place),
             TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(topten_read_timed(path.c_str(), 0, entries), TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(topten_place_for_timed(path.c_str(), 5, 0, &place), TOPTEN_ERROR_BUSY);
   std::vector<Caller> holders{holder};
   release_callers(holders);
   finish_caller(holders[0]);

@@ -42,12 +42,6 @@ def main():
     template_path, output_path, platform = sys.argv[1:4]
     values = dict(argument.split("=", 1) for argument in sys.argv[4:])
     text = render(open(template_path, encoding="utf-8").read(), platform, values)
-    # Written only when changed, so a rebuild does not remake the archive.
-    try:
-        if open(output_path, encoding="utf-8", newline="").read() == text:
-            return
-    except FileNotFoundError:
-        pass
     with open(output_path, "w", encoding="utf-8", newline="") as output:
         output.write(text)
 

@@ -257,10 +257,12 @@ TEST(ToptenHostOverlap, ReadersPastTheLimitAreBusy) {
 // A game loop polls its own entry and asks both queries with no time limit
 // every frame while another process holds the ranking: the queries say
 // busy at once and leave what they were given untouched, and the entry goes
-// on as soon as the lock is free. The typical call takes well under a
-// millisecond; the slowest must stay far below any real wait for the lock
-// (a machine this loaded may still pause a thread now and then). The
-// benchmark game_loop_bench reports the slowest call.
+// on as soon as the lock is free. A busy query takes no longer than the
+// same query on a free ranking, which has more to do and nothing to wait
+// for. Where calls are timed natively, the typical call takes well under a
+// millisecond and the slowest stays far below any real wait for the lock (a
+// machine this loaded may still pause a thread now and then); the benchmark
+// game_loop_bench reports the slowest call.
 TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   using Clock = std::chrono::steady_clock;
   ScratchFolder folder;
@@ -270,7 +272,8 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
   ASSERT_EQ(read_caller_line(holder), "held");
 
-  std::vector<double> times_ms;
+  std::vector<double> times_ms;  // every call of the loop
+  std::vector<double> busy_ms;   // the queries while the holder held the lock
   auto timed = [&](auto call) {
     const auto start = Clock::now();
     const topten_status status = call();
@@ -291,8 +294,10 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
     EXPECT_EQ(timed([&] { return topten_enter_poll(pending, &entered); }), TOPTEN_PENDING);
     EXPECT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }),
               TOPTEN_ERROR_BUSY);
+    busy_ms.push_back(times_ms.back());
     EXPECT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }),
               TOPTEN_ERROR_BUSY);
+    busy_ms.push_back(times_ms.back());
     topten_failure failure;
     topten_last_failure(&failure);
     EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
@@ -325,20 +330,32 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   EXPECT_EQ(read_bytes(path), ranking);
 
   // Free, the same calls answer at once.
-  ASSERT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }), TOPTEN_OK);
+  std::vector<double> free_ms;
+  for (int frame = 0; frame < 100; ++frame) {
+    ASSERT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }), TOPTEN_OK);
+    free_ms.push_back(times_ms.back());
+    ASSERT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }), TOPTEN_OK);
+    free_ms.push_back(times_ms.back());
+  }
   EXPECT_EQ(entries[0].place, 1);
   EXPECT_STREQ(entries[1].name, "Ann");
   EXPECT_EQ(entries[1].score, 5);
-  ASSERT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }), TOPTEN_OK);
   EXPECT_EQ(place, 2);
   topten_failure failure;
   topten_last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_OK);
   EXPECT_EQ(read_bytes(path), ranking);
 
-  std::sort(times_ms.begin(), times_ms.end());
-  EXPECT_LT(times_ms[times_ms.size() / 2], 1.0) << "median call, ms";
-  EXPECT_LT(times_ms.back(), 1000.0) << "slowest call, ms";
+  auto median = [](std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  };
+  EXPECT_LE(median(busy_ms), 2 * median(free_ms) + 0.1) << "busy and free queries, ms";
+  if (game_loop_calls_are_timed()) {
+    EXPECT_LT(median(busy_ms), 1.0) << "busy query, ms";
+    EXPECT_LT(median(times_ms), 1.0) << "any call, ms";
+    EXPECT_LT(*std::max_element(times_ms.begin(), times_ms.end()), 1000.0) << "slowest call, ms";
+  }
 }
 
 // A time limit between none and the default: busy once it has passed.

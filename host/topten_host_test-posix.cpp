@@ -31,6 +31,8 @@
 
 std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
+bool game_loop_calls_are_timed() { return true; }
+
 namespace {
 
 const uid_t kNobody = 65534;

@@ -21,6 +21,8 @@
 // longer than natively: every caller must still be served within the limit.
 std::vector<int> overlapping_callers() { return {2, 3}; }
 
+bool game_loop_calls_are_timed() { return false; }
+
 namespace {
 
 // A read-only exchange or rank file is left as it is, and the failure names

@@ -50,3 +50,7 @@ done
 echo
 echo "== entries through the host library, callers at once on one ranking"
 build/native/host_entries_bench build/native/topten "$scratch"
+
+echo
+echo "== a game's calls: a lone blocking entry, and each call of a game loop"
+build/native/game_loop_bench build/native/topten "$scratch"

@@ -12,3 +12,6 @@ endif()
 # Overlapping entries through the host library.
 add_executable(host_entries_bench bench/host_entries_bench.cpp)
 target_link_libraries(host_entries_bench PRIVATE topten_host Threads::Threads)
+# What each call of a game loop costs, and a lone blocking entry.
+add_executable(game_loop_bench bench/game_loop_bench.cpp)
+target_link_libraries(game_loop_bench PRIVATE topten_host Threads::Threads)

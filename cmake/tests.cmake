@@ -123,8 +123,8 @@ if(WIN32)
   # Exactly the calls topten_host.h declares, under their undecorated names.
   set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
       topten_enter_timed topten_last_failure topten_name_from_utf8 topten_name_to_utf8
-      topten_path_beside_program topten_place_for
-      topten_read topten_status_text)
+      topten_path_beside_program topten_place_for topten_place_for_timed topten_read
+      topten_read_timed topten_status_text)
   string(JOIN " " host_exports ${host_exports})
   set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"
                        ENVIRONMENT "PE_EXPORTS=${host_exports}")
@@ -147,14 +147,19 @@ if(WIN32)
 
   add_test(NAME release_archive
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
-                   ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}/README-release.md
+                   ${TOPTEN_ARCHIVE_NAME} ${TOPTEN_ARCHIVE_README}
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE})
   set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
-  add_test(NAME release_archive_builds_a_game
-           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive-builds.sh ${CMAKE_BINARY_DIR}
-                   ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER})
-  set_tests_properties(release_archive_builds_a_game PROPERTIES LABELS "no-emulator"
-                       DEPENDS release_archive)
+  # The archive README's code, with this width's compiler and the archive's
+  # own files: its build lines copied exactly, and every C block.
+  foreach(mode builds snippets)
+    add_test(NAME release_archive_readme_${mode}
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     ${mode} ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
+                     ${CMAKE_OBJDUMP} ${pe_format})
+    set_tests_properties(release_archive_readme_${mode} PROPERTIES LABELS "no-emulator"
+                         DEPENDS release_archive)
+  endforeach()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)

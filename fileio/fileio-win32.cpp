@@ -138,7 +138,10 @@ int write_text_file(const char* path, const char* text) {
   // no retry would change that. Otherwise the new file takes on the old
   // one's attributes.
   const DWORD attributes = GetFileAttributesA(path);
-  if (is_read_only(attributes)) return 0;
+  if (is_read_only(attributes)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // the reason that write would give
+    return 0;
+  }
 
   // The temporary file goes beside the target, named from the target's full
   // path: a relative path from a deep current folder can be short while the

@@ -38,8 +38,9 @@ char* read_whole_file(const char* path, bool* missing = nullptr);
 //
 // An existing file the caller may not write (POSIX permissions; Windows
 // read-only attribute, refused at once, without retries) is left alone
-// (result 0), as a plain open for writing would refuse it, although the
-// folder may allow the rename. Natively, a symbolic link is followed where the kernel would follow
+// (result 0, with errno EACCES or GetLastError() ERROR_ACCESS_DENIED), as a
+// plain open for writing would refuse it, although the folder may allow the
+// rename. Natively, a symbolic link is followed where the kernel would follow
 // it with fs.protected_symlinks=1, up to 40 links: the link stays and its
 // target gets the text. Any other link makes the result 0, nothing written.
 int write_text_file(const char* path, const char* text);

@@ -226,9 +226,14 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   write_bytes(target, "the old ranking");
   ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
   int result = -1;
-  std::vector<std::string> added =
-      names_added_during(folder.path(), [&] { result = write_text_file(target.c_str(), "new"); });
+  DWORD error = 0;
+  std::vector<std::string> added = names_added_during(folder.path(), [&] {
+    SetLastError(0);
+    result = write_text_file(target.c_str(), "new");
+    error = GetLastError();
+  });
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));  // the reason, for the caller
   EXPECT_TRUE(added.empty()) << added.front();
   EXPECT_EQ(read_bytes(target), "the old ranking");
   EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);

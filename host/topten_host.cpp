@@ -290,7 +290,7 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   return outcome;
 }
 
-Outcome read_exchange_text(const char* exchange_path, char** text) {
+Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text) {
   *text = nullptr;
   SidePath lock_path;
   if (!exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
@@ -298,8 +298,7 @@ Outcome read_exchange_text(const char* exchange_path, char** text) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, false, deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS), &lock) ==
-      LockOutcome::kBusy) {
+  if (take_lock(lock_path.text, false, deadline_ms, &lock) == LockOutcome::kBusy) {
     return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
   }
   bool missing = false;
@@ -313,6 +312,53 @@ Outcome read_exchange_text(const char* exchange_path, char** text) {
     *text = static_cast<char*>(calloc(1, 1));
     if (!*text) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
   }
+  return outcome;
+}
+
+Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
+                     topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  char* text = nullptr;
+  Outcome outcome = entries ? read_exchange_text(exchange_path, deadline_ms, &text)
+                            : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  RankingTable* table = nullptr;
+  if (outcome.status == TOPTEN_OK) {
+    table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+  }
+  if (outcome.status == TOPTEN_OK) {
+    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
+    for (int slot = 0; slot < kRankingSlots; ++slot) {
+      topten_entry* entry = &entries[slot];
+      memset(entry, 0, sizeof *entry);
+      entry->place = slot + 1;
+      memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
+      memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
+      entry->score = score_value(entry->score_text);
+    }
+  }
+  free(table);
+  free(text);
+  return outcome;
+}
+
+Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms, int* place) {
+  char* text = nullptr;
+  Outcome outcome = place ? read_exchange_text(exchange_path, deadline_ms, &text)
+                          : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (outcome.status == TOPTEN_OK) {
+    // The merge itself, on a request with a stand-in name, so the answer
+    // follows every rule the program follows.
+    char* request = make_request("?", score, text);
+    RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (request && table) {
+      *place = merge_submission(request, table);
+    } else {
+      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+    }
+    free(table);
+    free(request);
+  }
+  free(text);
   return outcome;
 }
 
@@ -359,53 +405,27 @@ topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange
                             place);
 }
 
+topten_status TOPTEN_CALL topten_read_timed(const char* exchange_path, unsigned time_limit_ms,
+                                            topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  Outcome outcome = read_ranking(exchange_path, deadline_after(time_limit_ms), entries);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
 topten_status TOPTEN_CALL topten_read(const char* exchange_path,
                                       topten_entry entries[TOPTEN_RANKING_SLOTS]) {
-  char* text = nullptr;
-  Outcome outcome = entries ? read_exchange_text(exchange_path, &text)
-                            : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  RankingTable* table = nullptr;
-  if (outcome.status == TOPTEN_OK) {
-    table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-    if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
-  }
-  if (outcome.status == TOPTEN_OK) {
-    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
-    for (int slot = 0; slot < kRankingSlots; ++slot) {
-      topten_entry* entry = &entries[slot];
-      memset(entry, 0, sizeof *entry);
-      entry->place = slot + 1;
-      memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
-      memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
-      entry->score = score_value(entry->score_text);
-    }
-  }
-  free(table);
-  free(text);
+  return topten_read_timed(exchange_path, TOPTEN_DEFAULT_TIME_LIMIT_MS, entries);
+}
+
+topten_status TOPTEN_CALL topten_place_for_timed(const char* exchange_path, int32_t score,
+                                                 unsigned time_limit_ms, int* place) {
+  Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
   record_outcome(outcome);
   return outcome.status;
 }
 
 topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score, int* place) {
-  char* text = nullptr;
-  Outcome outcome = place ? read_exchange_text(exchange_path, &text)
-                          : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  if (outcome.status == TOPTEN_OK) {
-    // The merge itself, on a request with a stand-in name, so the answer
-    // follows every rule the program follows.
-    char* request = make_request("?", score, text);
-    RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-    if (request && table) {
-      *place = merge_submission(request, table);
-    } else {
-      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
-    }
-    free(table);
-    free(request);
-  }
-  free(text);
-  record_outcome(outcome);
-  return outcome.status;
+  return topten_place_for_timed(exchange_path, score, TOPTEN_DEFAULT_TIME_LIMIT_MS, place);
 }
 
 void TOPTEN_CALL topten_last_failure(topten_failure* failure) {

@@ -65,7 +65,9 @@ extern "C" {
 /* What topten_last_failure keeps of a path. */
 #define TOPTEN_FAILURE_PATH_SIZE 4096
 /* How long topten_enter waits for the lock and the program together, and
- * topten_read for the lock, in milliseconds. */
+ * topten_read and topten_place_for for the lock, in milliseconds. A game
+ * loop uses the _timed forms with a limit of its own choosing (0 for a
+ * query that never waits). */
 #define TOPTEN_DEFAULT_TIME_LIMIT_MS 10000u
 
 /* Every outcome of a call, with exactly what it promises about the files.
@@ -142,11 +144,18 @@ typedef struct topten_entry {
  * to 10, with the program's own reading rules. A missing file gives ten
  * empty entries; lines that cannot be read give empty entries from there
  * on. Returns TOPTEN_OK, TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE (the file
- * exists but cannot be read) or TOPTEN_ERROR_BUSY (a topten_enter held the
- * lock for TOPTEN_DEFAULT_TIME_LIMIT_MS); the entries are filled only with
+ * exists but cannot be read) or TOPTEN_ERROR_BUSY (an entry held the lock
+ * for TOPTEN_DEFAULT_TIME_LIMIT_MS); the entries are filled only with
  * TOPTEN_OK. */
 TOPTEN_API topten_status TOPTEN_CALL topten_read(const char* exchange_path,
                                                  topten_entry entries[TOPTEN_RANKING_SLOTS]);
+
+/* topten_read, waiting at most `time_limit_ms` for an entry to release the
+ * lock. A limit of 0 never waits: while an entry holds the lock the call
+ * returns TOPTEN_ERROR_BUSY at once, and a game loop asks again next frame. */
+TOPTEN_API topten_status TOPTEN_CALL topten_read_timed(const char* exchange_path,
+                                                       unsigned time_limit_ms,
+                                                       topten_entry entries[TOPTEN_RANKING_SLOTS]);
 
 /* An entry that does not block the game: topten_enter_start begins it (the
  * same lock, program and statuses as topten_enter_timed) and sets *pending;
@@ -170,6 +179,11 @@ TOPTEN_API topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, 
  * topten_read. */
 TOPTEN_API topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score,
                                                       int* place);
+
+/* topten_place_for with a time limit, as topten_read_timed: 0 never waits. */
+TOPTEN_API topten_status TOPTEN_CALL topten_place_for_timed(const char* exchange_path,
+                                                            int32_t score, unsigned time_limit_ms,
+                                                            int* place);
 
 /* Turns any name into one topten_enter takes: each "-" becomes the
  * full-width hyphen of Shift-JIS (0x81 0x7C), CR and LF become spaces, and

@@ -17,10 +17,12 @@ typedef topten_status(TOPTEN_CALL* Enter)(const char*, const char*, const char*,
 typedef topten_status(TOPTEN_CALL* EnterTimed)(const char*, const char*, const char*, int32_t,
                                                unsigned, int*);
 typedef topten_status(TOPTEN_CALL* Read)(const char*, topten_entry*);
+typedef topten_status(TOPTEN_CALL* ReadTimed)(const char*, unsigned, topten_entry*);
 typedef topten_status(TOPTEN_CALL* EnterStart)(const char*, const char*, const char*, int32_t,
                                                unsigned, topten_pending**);
 typedef topten_status(TOPTEN_CALL* EnterPoll)(topten_pending*, int*);
 typedef topten_status(TOPTEN_CALL* PlaceFor)(const char*, int32_t, int*);
+typedef topten_status(TOPTEN_CALL* PlaceForTimed)(const char*, int32_t, unsigned, int*);
 typedef topten_status(TOPTEN_CALL* CleanName)(const char*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* NameFromUtf8)(const char*, char*, size_t, int*);
 typedef topten_status(TOPTEN_CALL* NameToUtf8)(const char*, char*, size_t);
@@ -45,9 +47,11 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   auto enter = find<Enter>(dll, "topten_enter");
   auto enter_timed = find<EnterTimed>(dll, "topten_enter_timed");
   auto read = find<Read>(dll, "topten_read");
+  auto read_timed = find<ReadTimed>(dll, "topten_read_timed");
   auto enter_start = find<EnterStart>(dll, "topten_enter_start");
   auto enter_poll = find<EnterPoll>(dll, "topten_enter_poll");
   auto place_for = find<PlaceFor>(dll, "topten_place_for");
+  auto place_for_timed = find<PlaceForTimed>(dll, "topten_place_for_timed");
   auto clean_name = find<CleanName>(dll, "topten_clean_name");
   auto name_from_utf8 = find<NameFromUtf8>(dll, "topten_name_from_utf8");
   auto name_to_utf8 = find<NameToUtf8>(dll, "topten_name_to_utf8");
@@ -82,6 +86,12 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   EXPECT_EQ(entries[2].score, 50);
   ASSERT_EQ(place_for(path.c_str(), 55, &place), TOPTEN_OK);
   EXPECT_EQ(place, 3);
+  topten_entry again[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(read_timed(path.c_str(), 0, again), TOPTEN_OK);
+  EXPECT_STREQ(again[1].name, "Cy");
+  EXPECT_EQ(again[1].score, 60);
+  ASSERT_EQ(place_for_timed(path.c_str(), 65, 0, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 2);
 
   char name[TOPTEN_NAME_MAX + 1];
   ASSERT_EQ(clean_name("Jean-Luc", name, sizeof name), TOPTEN_OK);

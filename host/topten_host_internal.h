@@ -19,7 +19,8 @@ struct Outcome {
 // A failure, with the system's error code as the failing call left it.
 Outcome fails(topten_status status, topten_failure_subject subject, const char* path);
 
-// The deadline of a call that starts now.
+// The deadline of a call that starts now; a limit of 0 gives a deadline
+// already reached, at which a lock is tried once.
 int64_t deadline_after(unsigned time_limit_ms);
 
 // The checks made before an entry touches anything: arguments, the path's
@@ -31,9 +32,18 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
                        int32_t score, int64_t deadline_ms, int* place);
 
-// The exchange file's text under the shared lock: a new buffer (release with
-// free()), empty for a missing file.
-Outcome read_exchange_text(const char* exchange_path, char** text);
+// The exchange file's text under the shared lock, waited for until
+// `deadline_ms`: a new buffer (release with free()), empty for a missing file.
+// A deadline already reached still tries the lock once, without waiting.
+Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text);
+
+// The ranking's ten entries, and the place `score` would win, as
+// topten_read_timed and topten_place_for_timed give them, with the shared
+// lock waited for until `deadline_ms` (deadline_after(0): one try). Set the
+// entries or *place only with TOPTEN_OK; record nothing.
+Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
+                     topten_entry entries[TOPTEN_RANKING_SLOTS]);
+Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms, int* place);
 
 // The calling thread's last failure, as topten_last_failure gives it.
 void record_outcome(const Outcome& outcome);

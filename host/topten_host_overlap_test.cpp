@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -251,6 +252,138 @@ TEST(ToptenHostOverlap, ReadersPastTheLimitAreBusy) {
   }
   EXPECT_EQ(entries[0].place, -7);
   EXPECT_EQ(place, -7);
+}
+
+// A game loop polls its own entry and asks both queries with no time limit
+// every frame while another process holds the ranking: the queries say
+// busy at once and leave what they were given untouched, and the entry goes
+// on as soon as the lock is free. A busy query takes no longer than the
+// same query on a free ranking, which has more to do and nothing to wait
+// for. Where calls are timed natively, the typical call takes well under a
+// millisecond and the slowest stays far below any real wait for the lock (a
+// machine this loaded may still pause a thread now and then); the benchmark
+// game_loop_bench reports the slowest call.
+TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
+  using Clock = std::chrono::steady_clock;
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_line(1, "Old", "7") + empty_slots_from(2));
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+
+  std::vector<double> times_ms;  // every call of the loop
+  std::vector<double> busy_ms;   // the queries while the holder held the lock
+  auto timed = [&](auto call) {
+    const auto start = Clock::now();
+    const topten_status status = call();
+    times_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return status;
+  };
+  topten_pending* pending = nullptr;
+  ASSERT_EQ(timed([&] {
+              return topten_enter_start(topten_program().c_str(), path.c_str(), "Ann", 5, 60000,
+                                        &pending);
+            }),
+            TOPTEN_OK);
+  int entered = -1;
+  topten_entry entries[TOPTEN_RANKING_SLOTS] = {};
+  entries[0].place = -7;
+  int place = -7;
+  for (int frame = 0; frame < 100; ++frame) {
+    EXPECT_EQ(timed([&] { return topten_enter_poll(pending, &entered); }), TOPTEN_PENDING);
+    EXPECT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }),
+              TOPTEN_ERROR_BUSY);
+    busy_ms.push_back(times_ms.back());
+    EXPECT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }),
+              TOPTEN_ERROR_BUSY);
+    busy_ms.push_back(times_ms.back());
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
+    EXPECT_EQ(std::string(failure.path), path + ".lock");
+  }
+  EXPECT_EQ(entries[0].place, -7);
+  EXPECT_EQ(place, -7);
+  EXPECT_EQ(entered, -1);
+
+  // Released, the lock goes to the game's own entry; frames go on, each
+  // query answered or busy at once, until the entry ends.
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  topten_status status;
+  const auto released = Clock::now();
+  while ((status = timed([&] { return topten_enter_poll(pending, &entered); })) == TOPTEN_PENDING) {
+    ASSERT_LT(Clock::now() - released, std::chrono::seconds(60));
+    const topten_status read = timed([&] { return topten_read_timed(path.c_str(), 0, entries); });
+    EXPECT_TRUE(read == TOPTEN_OK || read == TOPTEN_ERROR_BUSY) << read;
+    const topten_status asked =
+        timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); });
+    EXPECT_TRUE(asked == TOPTEN_OK || asked == TOPTEN_ERROR_BUSY) << asked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(entered, 2);
+  const std::string ranking =
+      ranking_line(1, "Old", "7") + ranking_line(2, "Ann", "5") + empty_slots_from(3);
+  EXPECT_EQ(read_bytes(path), ranking);
+
+  // Free, the same calls answer at once.
+  std::vector<double> free_ms;
+  for (int frame = 0; frame < 100; ++frame) {
+    ASSERT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }), TOPTEN_OK);
+    free_ms.push_back(times_ms.back());
+    ASSERT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }), TOPTEN_OK);
+    free_ms.push_back(times_ms.back());
+  }
+  EXPECT_EQ(entries[0].place, 1);
+  EXPECT_STREQ(entries[1].name, "Ann");
+  EXPECT_EQ(entries[1].score, 5);
+  EXPECT_EQ(place, 2);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_OK);
+  EXPECT_EQ(read_bytes(path), ranking);
+
+  auto median = [](std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  };
+  EXPECT_LE(median(busy_ms), 2 * median(free_ms) + 0.1) << "busy and free queries, ms";
+  if (game_loop_calls_are_timed()) {
+    EXPECT_LT(median(busy_ms), 1.0) << "busy query, ms";
+    EXPECT_LT(median(times_ms), 1.0) << "any call, ms";
+    EXPECT_LT(*std::max_element(times_ms.begin(), times_ms.end()), 1000.0) << "slowest call, ms";
+  }
+}
+
+// A time limit between none and the default: busy once it has passed.
+TEST(ToptenHostGameLoop, QueriesWaitTheirOwnTimeLimit) {
+  using Clock = std::chrono::steady_clock;
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_line(1, "Old", "7") + empty_slots_from(2));
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  topten_entry entries[TOPTEN_RANKING_SLOTS] = {};
+  int place = -7;
+  const auto start = Clock::now();
+  EXPECT_EQ(topten_read_timed(path.c_str(), 200, entries), TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(topten_place_for_timed(path.c_str(), 6, 200, &place), TOPTEN_ERROR_BUSY);
+  // Two waits of 200 ms, less the Windows clock's steps of up to 16 ms.
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(360));
+  EXPECT_EQ(place, -7);
+  // A reader waiting within its limit gets the ranking once the holder ends.
+  topten_status late = TOPTEN_ERROR_ARGUMENT;
+  std::thread reader([&] { late = topten_place_for_timed(path.c_str(), 6, 60000, &place); });
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  reader.join();
+  EXPECT_EQ(late, TOPTEN_OK);
+  EXPECT_EQ(place, 2);
 }
 
 }  // namespace

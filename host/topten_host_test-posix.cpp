@@ -31,6 +31,8 @@
 
 std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
+bool game_loop_calls_are_timed() { return true; }
+
 namespace {
 
 const uid_t kNobody = 65534;
@@ -39,6 +41,8 @@ struct Entered {
   topten_status status;
   int place;
   bool leaked;
+  topten_failure_subject subject;
+  unsigned long system_error;
 };
 
 // A child ends with _exit, where the leak checker never runs; it is asked
@@ -57,21 +61,25 @@ bool leaks_in_this_process() {
 Entered enter_as_nobody(const std::string& path, const char* name, int32_t score,
                         unsigned time_limit_ms = TOPTEN_DEFAULT_TIME_LIMIT_MS) {
   int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1, false};
+  if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
   pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
-    Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false};
+    Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
     if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
       entered.status = topten_enter_timed(topten_program().c_str(), path.c_str(), name, score,
                                           time_limit_ms, &entered.place);
+      topten_failure failure;
+      topten_last_failure(&failure);
+      entered.subject = failure.subject;
+      entered.system_error = failure.system_error;
       entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
     _exit(0);
   }
   close(pipe_ends[1]);
-  Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false};
+  Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
   if (read(pipe_ends[0], &entered, sizeof entered) != sizeof entered) entered.place = -2;
   close(pipe_ends[0]);
   waitpid(child, nullptr, 0);
@@ -181,6 +189,8 @@ TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
   EXPECT_EQ(entered.place, -1);
   EXPECT_FALSE(entered.leaked);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
+  EXPECT_EQ(entered.system_error, static_cast<unsigned long>(EACCES));
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
 }
@@ -248,6 +258,8 @@ TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
   Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE);
   EXPECT_FALSE(entered.leaked);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+  EXPECT_EQ(entered.system_error, static_cast<unsigned long>(EACCES));
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
 }
 

@@ -21,20 +21,36 @@
 // longer than natively: every caller must still be served within the limit.
 std::vector<int> overlapping_callers() { return {2, 3}; }
 
+bool game_loop_calls_are_timed() { return false; }
+
 namespace {
 
-TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplaced) {
-  ScratchFolder folder;
-  const std::string path = folder / "ranking.txt";
-  const std::string ranking = ranking_line(1, "Old", "9");
-  write_bytes(path, ranking);
-  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-  int place = -1;
-  EXPECT_EQ(
-      topten_enter(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12, &place),
-      TOPTEN_ERROR_FILE);
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(read_bytes(path), ranking);
+// A read-only exchange or rank file is left as it is, and the failure names
+// it with the system's reason, as a plain write to it would give.
+TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
+  for (topten_failure_subject read_only :
+       {TOPTEN_SUBJECT_EXCHANGE_FILE, TOPTEN_SUBJECT_RANK_FILE}) {
+    SCOPED_TRACE(read_only);
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    const std::string ranking = ranking_line(1, "Old", "9");
+    write_bytes(path, ranking);
+    write_bytes(path + ".sys", "4");  // an old place, which must not be read as this call's
+    const std::string file = read_only == TOPTEN_SUBJECT_RANK_FILE ? path + ".sys" : path;
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    int place = -1;
+    EXPECT_EQ(
+        topten_enter(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12, &place),
+        TOPTEN_ERROR_FILE);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(place, -1);
+    EXPECT_EQ(failure.subject, read_only);
+    EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(std::string(failure.path), file);
+    EXPECT_EQ(read_bytes(path), ranking);
+  }
 }
 
 TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
@@ -150,6 +166,8 @@ void call_on_every_path(const std::string& folder, const std::string& path) {
   ASSERT_EQ(read_caller_line(holder), "held");
   EXPECT_EQ(topten_enter_timed(topten.c_str(), path.c_str(), "Cy", 5, 100, &place),
             TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(topten_read_timed(path.c_str(), 0, entries), TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(topten_place_for_timed(path.c_str(), 5, 0, &place), TOPTEN_ERROR_BUSY);
   std::vector<Caller> holders{holder};
   release_callers(holders);
   finish_caller(holders[0]);

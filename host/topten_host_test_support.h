@@ -13,4 +13,9 @@ std::string topten_program();
 // default time limit, one after another.
 std::vector<int> overlapping_callers();
 
+// Whether each call of a game loop is timed against a millisecond: natively,
+// where the promise is made, but not under Wine, which adds its own server's
+// round trips (in an emulated machine above all).
+bool game_loop_calls_are_timed();
+
 #endif  // TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_

@@ -301,6 +301,27 @@ def test_tells_the_place_a_score_would_win_without_entering_it(lib, tmp_path):
     assert not (tmp_path / "none.txt").exists()
 
 
+def test_queries_with_no_time_limit_are_busy_at_once_while_the_ranking_is_held(lib, tmp_path):
+    import fcntl
+    path = tmp_path / "ranking.txt"
+    path.write_bytes(FULL_RANKING)
+    # flock on a descriptor of its own excludes the library's own, as
+    # another process's would.
+    with open(str(path) + ".lock", "wb") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        for query in (lambda: lib.read(path, time_limit_ms=0),
+                      lambda: lib.place_for(path, 75, time_limit_ms=0)):
+            with pytest.raises(ToptenError) as caught:
+                query()
+            assert caught.value.status == Status.ERROR_BUSY
+            assert caught.value.subject == Subject.LOCK_FILE
+        fcntl.flock(held, fcntl.LOCK_UN)
+        assert shown(lib.read(path, time_limit_ms=0)) == FULL
+        assert lib.place_for(path, 75, time_limit_ms=0) == 4
+    with pytest.raises(ValueError):
+        lib.read(path, time_limit_ms=-1)
+
+
 FULLWIDTH_HYPHEN = b"\x81\x7c"
 KANJI = b"\x89\xd4"  # 花
 
@@ -380,7 +401,9 @@ def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch,
     monkeypatch.setattr(topten_host, "_default", None)
     assert topten_host.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 3) == 1
     assert topten_host.place_for(tmp_path / "r.txt", 4) == 1
+    assert topten_host.place_for(tmp_path / "r.txt", 4, time_limit_ms=0) == 1
     assert topten_host.read(tmp_path / "r.txt")[0].name == b"Ann"
+    assert topten_host.read(tmp_path / "r.txt", time_limit_ms=0)[0].name == b"Ann"
     assert topten_host.default_library().path == LIBRARY
     assert topten_host.name_to_str(topten_host.name_from_str("Zoë")) == "Zoe"
     monkeypatch.setenv("TOPTEN_HOST_LIBRARY", str(tmp_path / "missing.so"))

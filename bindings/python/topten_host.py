@@ -198,12 +198,14 @@ def _declare(lib) -> None:
         "topten_enter": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, int_p]),
         "topten_enter_timed": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
         "topten_read": (c_int, [c_char_p, ctypes.POINTER(_Entry)]),
+        "topten_read_timed": (c_int, [c_char_p, c_uint, ctypes.POINTER(_Entry)]),
         "topten_enter_start": (c_int, [
             c_char_p, c_char_p, c_char_p, c_int32, c_uint,
             ctypes.POINTER(ctypes.c_void_p)
         ]),
         "topten_enter_poll": (c_int, [ctypes.c_void_p, int_p]),
         "topten_place_for": (c_int, [c_char_p, c_int32, int_p]),
+        "topten_place_for_timed": (c_int, [c_char_p, c_int32, c_uint, int_p]),
         "topten_clean_name": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_name_from_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t, int_p]),
         "topten_name_to_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
@@ -270,17 +272,23 @@ class Library:
         self._check(status)
         return PendingEntry(self, handle)
 
-    def read(self, exchange_path: PathArg) -> List[Entry]:
-        """The ranking's ten entries, places 1 to 10, read with the program's rules."""
+    def read(self, exchange_path: PathArg, time_limit_ms: Optional[int] = None) -> List[Entry]:
+        """The ranking's ten entries, places 1 to 10, read with the program's rules.
+        Waits at most `time_limit_ms` (default 10 s) while an entry holds the
+        ranking; 0 never waits (ToptenError with status ERROR_BUSY at once)."""
         entries = (_Entry * RANKING_SLOTS)()
-        self._check(self._lib.topten_read(_path(exchange_path), entries))
+        self._check(
+            self._lib.topten_read_timed(_path(exchange_path), _time_limit(time_limit_ms), entries))
         return [Entry(e.place, e.name, e.score_text, e.score) for e in entries]
 
-    def place_for(self, exchange_path: PathArg, score: int) -> int:
-        """The place `score` would win now (1 to 10, or 0), without entering it."""
+    def place_for(self, exchange_path: PathArg, score: int,
+                  time_limit_ms: Optional[int] = None) -> int:
+        """The place `score` would win now (1 to 10, or 0), without entering it.
+        Waits for the ranking as `read` does."""
         place = ctypes.c_int(0)
         self._check(
-            self._lib.topten_place_for(_path(exchange_path), _score(score), ctypes.byref(place)))
+            self._lib.topten_place_for_timed(_path(exchange_path), _score(score),
+                                             _time_limit(time_limit_ms), ctypes.byref(place)))
         return place.value
 
     def clean_name(self, name: bytes) -> bytes:
@@ -389,14 +397,14 @@ def start(program: PathArg, exchange_path: PathArg, name: bytes, score: int,
     return default_library().start(program, exchange_path, name, score, time_limit_ms)
 
 
-def read(exchange_path: PathArg) -> List[Entry]:
+def read(exchange_path: PathArg, time_limit_ms: Optional[int] = None) -> List[Entry]:
     """Library.read on the default library."""
-    return default_library().read(exchange_path)
+    return default_library().read(exchange_path, time_limit_ms)
 
 
-def place_for(exchange_path: PathArg, score: int) -> int:
+def place_for(exchange_path: PathArg, score: int, time_limit_ms: Optional[int] = None) -> int:
     """Library.place_for on the default library."""
-    return default_library().place_for(exchange_path, score)
+    return default_library().place_for(exchange_path, score, time_limit_ms)
 
 
 def clean_name(name: bytes) -> bytes:

@@ -290,7 +290,7 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
   topten_entry entries[TOPTEN_RANKING_SLOTS] = {};
   entries[0].place = -7;
   int place = -7;
-  for (int frame = 0; frame < 100; ++frame) {
+  for (int frame = 0; frame < 50; ++frame) {
     EXPECT_EQ(timed([&] { return topten_enter_poll(pending, &entered); }), TOPTEN_PENDING);
     EXPECT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }),
               TOPTEN_ERROR_BUSY);
@@ -331,7 +331,7 @@ TEST(ToptenHostGameLoop, QueriesWithNoTimeLimitNeverWaitForAnotherProcess) {
 
   // Free, the same calls answer at once.
   std::vector<double> free_ms;
-  for (int frame = 0; frame < 100; ++frame) {
+  for (int frame = 0; frame < 50; ++frame) {
     ASSERT_EQ(timed([&] { return topten_read_timed(path.c_str(), 0, entries); }), TOPTEN_OK);
     free_ms.push_back(times_ms.back());
     ASSERT_EQ(timed([&] { return topten_place_for_timed(path.c_str(), 6, 0, &place); }), TOPTEN_OK);

@@ -116,9 +116,9 @@ void release_lock(LockHandle handle) {
   if (handle != kNoLock) close(static_cast<int>(handle));
 }
 
-unsigned long last_system_error() { return static_cast<unsigned long>(errno); }
+uint32_t last_system_error() { return static_cast<uint32_t>(errno); }
 
-void set_last_system_error(unsigned long error) { errno = static_cast<int>(error); }
+void set_last_system_error(uint32_t error) { errno = static_cast<int>(error); }
 
 namespace {
 

@@ -92,7 +92,7 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
   FreeLibrary(dll);
 }

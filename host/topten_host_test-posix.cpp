@@ -335,7 +335,7 @@ TEST(ToptenHostPosix, AProgramThatEndsWith127WasNotStarted) {
   topten_failure failure;
   topten_last_failure(&failure);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ENOEXEC));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ENOEXEC));
   EXPECT_EQ(place, -1);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);

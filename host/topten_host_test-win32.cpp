@@ -71,7 +71,7 @@ TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
   topten_last_failure(&failure);
   CloseHandle(held);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_RANK_FILE);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
 }
 

@@ -98,7 +98,7 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   long pause = 1;
   while (flock(fd, operation) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
-      close(fd);  // the call goes on without the lock
+      close(fd);                                   // the call goes on without the lock
       return LockOutcome::kUnavailable;
     }
     if (monotonic_ms() >= deadline_ms) {

@@ -30,9 +30,9 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplaced) {
   write_bytes(path, ranking);
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
   int place = -1;
-  EXPECT_EQ(
-      topten_enter(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12, &place),
-      TOPTEN_ERROR_FILE);
+  EXPECT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12,
+                               kPatientLimitMs, &place),
+            TOPTEN_ERROR_FILE);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(read_bytes(path), ranking);
 }
@@ -46,7 +46,8 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   const std::string path = folder / (japanese + "\\" + japanese + ".txt");
   const std::string program = program_beside_this_one("topten");
   int place = -1;
-  ASSERT_EQ(topten_enter(program.c_str(), path.c_str(), "\x89\xD4\x8E\x71", 500, &place),
+  ASSERT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "\x89\xD4\x8E\x71", 500,
+                               kPatientLimitMs, &place),
             TOPTEN_OK);  // 花子
   EXPECT_EQ(place, 1);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
@@ -65,7 +66,8 @@ TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   int place = -1;
-  EXPECT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 12, &place),
+  EXPECT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 12, kPatientLimitMs,
+                               &place),
             TOPTEN_ERROR_FILE);
   topten_failure failure;
   topten_last_failure(&failure);

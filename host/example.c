@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
 
   /* topten_enter waits the default time limit; another may be given. */
   int place = 0;
-  topten_status status =
-      argc == 6 ? topten_enter_timed(program, ranking_file, argv[3], score,
-                                     (unsigned)strtoul(argv[5], NULL, 10), &place)
-                : topten_enter(program, ranking_file, argv[3], score, &place);
+  topten_status status = argc == 6
+                             ? topten_enter_timed(program, ranking_file, argv[3], score,
+                                                  (unsigned)strtoul(argv[5], NULL, 10), &place)
+                             : topten_enter(program, ranking_file, argv[3], score, &place);
   if (status != TOPTEN_OK) {
     printf("not entered: %s\n", topten_status_text(status));
     return 1;

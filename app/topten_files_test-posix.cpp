@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "testing/process-posix.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
@@ -24,8 +25,8 @@ const std::string kKeyword = TOPTEN_KEYWORD;
 
 // Starts topten on the exchange file `path` after `prepare` ran in the child
 // (changing folder or user), and waits for it. True when it exited with 0.
-bool run_prepared(const std::string& path, const std::function<bool()>& prepare) {
-  const std::string program = program_beside_this_one("topten");
+bool run_prepared(const std::string& path, const std::function<bool()>& prepare,
+                  const std::string& program = program_beside_this_one("topten")) {
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -113,8 +114,10 @@ TEST(ToptenFiles, DoesNotReplaceAFileTheCallerMayNotWrite) {
       ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
       ASSERT_EQ(chmod(path.c_str(), path == exchange ? c.exchange_mode : c.rank_mode), 0);
     }
-    EXPECT_TRUE(
-        run_prepared(exchange, [] { return setgid(kNobody) == 0 && setuid(kNobody) == 0; }));
+    // The user runs a copy of topten it can reach wherever the build is.
+    const std::string topten = copy_program_for_any_user("topten", scratch.path());
+    EXPECT_TRUE(run_prepared(
+        exchange, [] { return setgid(kNobody) == 0 && setuid(kNobody) == 0; }, topten));
     EXPECT_EQ(read_bytes(exchange), c.exchange_after);
     EXPECT_EQ(read_bytes(rank), c.rank_after);
   }

@@ -2,7 +2,8 @@
 """Checks the other languages' declarations of topten_host.dll, as the
 archive's README gives them, against the C header: every function the header
 declares, and no other, with the same number of arguments and a type of the
-right kind for each, and the result's kind.
+right kind for each, and the result's kind; and the records topten_entry and
+topten_failure field by field, in order, each of the same size.
 
     check-declarations.py HEADER README
 """
@@ -125,6 +126,105 @@ def visual_basic_functions(block):
     return functions, dict(VISUAL_BASIC, void={"void"})
 
 
+# The size of a record field's C type, as every platform lays it out: the
+# records hold only 4-byte integers and byte arrays, so no padding.
+C_FIELD_SIZES = {"int": 4, "int32_t": 4, "uint32_t": 4, "topten_status": 4,
+                 "topten_failure_subject": 4}
+SIZES = {"TOPTEN_NAME_SIZE": 256, "TOPTEN_SCORE_TEXT_SIZE": 32, "TOPTEN_FAILURE_PATH_SIZE": 4096}
+
+
+def header_records(header):
+    """Each record's fields as (name, kind): "int32", "uint32" or "bytes N"."""
+    header = re.sub(r"/\*.*?\*/", " ", header, flags=re.S)
+    records = {}
+    for body, name in re.findall(r"typedef struct \w+ \{(.*?)\} (\w+);", header, re.S):
+        fields = []
+        for field in body.split(";"):
+            field = field.strip()
+            if not field:
+                continue
+            array = re.fullmatch(r"char (\w+)\[(\w+)\]", field)
+            if array:
+                fields.append((array.group(1), f"bytes {SIZES[array.group(2)]}"))
+                continue
+            type_name, field_name = field.rsplit(" ", 1)
+            if type_name not in C_FIELD_SIZES:
+                raise SystemExit(f"unknown C field type: {field!r}")
+            fields.append((field_name, "uint32" if type_name == "uint32_t" else "int32"))
+        records[name] = fields
+    return records
+
+
+def csharp_records(block):
+    records = {}
+    for name, body in re.findall(r"public struct (\w+)\s*\{(.*?)\}", block, re.S):
+        fields = []
+        for line in body.strip().splitlines():
+            size = re.search(r"SizeConst = (\d+)\)\] public byte\[\] (\w+);", line)
+            plain = re.fullmatch(r"\s*public (int|uint) (\w+);\s*", line)
+            if size:
+                fields.append((size.group(2), f"bytes {size.group(1)}"))
+            elif plain:
+                fields.append((plain.group(2), "int32" if plain.group(1) == "int" else "uint32"))
+            else:
+                raise SystemExit(f"C#: cannot read field {line.strip()!r} of {name}")
+        records[name] = fields
+    return records
+
+
+def delphi_records(block):
+    records = {}
+    for name, body in re.findall(r"(\w+) = record\n(.*?)\n\s*end;", block, re.S):
+        fields = []
+        for line in body.strip().splitlines():
+            array = re.fullmatch(r"\s*(\w+): array\[0\.\.(\d+)\] of AnsiChar;\s*", line)
+            plain = re.fullmatch(r"\s*(\w+): (Integer|Cardinal);\s*", line)
+            if array:
+                fields.append((array.group(1), f"bytes {int(array.group(2)) + 1}"))
+            elif plain:
+                fields.append((plain.group(1), "int32" if plain.group(2) == "Integer" else "uint32"))
+            else:
+                raise SystemExit(f"Delphi: cannot read field {line.strip()!r} of {name}")
+        records[name] = fields
+    return records
+
+
+def visual_basic_records(block):
+    records = {}
+    for name, body in re.findall(r"Public Structure (\w+)\n(.*?)\n\s*End Structure", block, re.S):
+        fields = []
+        for line in body.strip().splitlines():
+            size = re.search(r"SizeConst:=(\d+)\)> Public (\w+) As Byte\(\)", line)
+            plain = re.fullmatch(r"\s*Public (\w+) As (Integer|UInteger)\s*", line)
+            if size:
+                fields.append((size.group(2), f"bytes {size.group(1)}"))
+            elif plain:
+                fields.append((plain.group(1), "int32" if plain.group(2) == "Integer" else "uint32"))
+            else:
+                raise SystemExit(f"Visual Basic: cannot read field {line.strip()!r} of {name}")
+        records[name] = fields
+    return records
+
+
+# Each record's name in each language.
+RECORD_NAMES = {
+    "csharp": {"topten_entry": "Entry", "topten_failure": "Failure"},
+    "pascal": {"topten_entry": "TToptenEntry", "topten_failure": "TToptenFailure"},
+    "vbnet": {"topten_entry": "Entry", "topten_failure": "Failure"},
+}
+
+
+def check_records(language, records, expected):
+    problems = []
+    for c_name, fields in sorted(expected.items()):
+        name = RECORD_NAMES[language][c_name]
+        if name not in records:
+            problems.append(f"{language}: no record {name} for {c_name}")
+        elif records[name] != fields:
+            problems.append(f"{language}: {name} has fields {records[name]}, {c_name} {fields}")
+    return problems
+
+
 def check(language, functions, spellings, expected):
     problems = []
     if set(functions) != set(expected):
@@ -157,23 +257,25 @@ def main():
     expected = header_functions(open(header_path, encoding="utf-8").read())
     if len(expected) < 10:
         raise SystemExit(f"read only {len(expected)} functions from {header_path}")
+    records = header_records(open(header_path, encoding="utf-8").read())
+    if set(records) != {"topten_entry", "topten_failure"}:
+        raise SystemExit(f"read records {sorted(records)} from {header_path}")
     readme = open(readme_path, encoding="utf-8").read()
     problems = []
-    for language, reader in (("csharp", csharp_functions), ("pascal", delphi_functions),
-                             ("vbnet", visual_basic_functions)):
-        functions, spellings = reader(code_block(readme, language))
-        problems += check(language, functions, spellings, expected)
-        # The records' fixed arrays: a name of 256 bytes, a score text of
-        # 32, a failure's path of 4096.
+    for language, reader, record_reader in (
+            ("csharp", csharp_functions, csharp_records),
+            ("pascal", delphi_functions, delphi_records),
+            ("vbnet", visual_basic_functions, visual_basic_records)):
         block = code_block(readme, language)
-        for size in (256, 32, 4096):
-            if not re.search(rf"SizeConst\s*:?=\s*{size}\b|\[0\.\.{size - 1}\]", block):
-                problems.append(f"{language}: no field of {size} bytes")
+        functions, spellings = reader(block)
+        problems += check(language, functions, spellings, expected)
+        problems += check_records(language, record_reader(block), records)
     for problem in problems:
         print(problem)
     if problems:
         sys.exit(1)
-    print(f"{len(expected)} functions, declared alike in C#, Delphi and Visual Basic")
+    print(f"{len(expected)} functions and {len(records)} records, declared alike in C#, Delphi "
+          "and Visual Basic")
 
 
 if __name__ == "__main__":

@@ -25,3 +25,30 @@ else()
   add_test(NAME python_binding COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
 endif()
+
+# The archive README's C# and Delphi declarations, copied as they stand with
+# only the library's name changed, compiled (Mono's mcs, Free Pascal) and run
+# against the native library and the real program: every function, the
+# records' layout included. Visual Basic has no compiler in Debian; its
+# declarations are only checked (host_declarations_match_the_header).
+find_program(TOPTEN_MCS mcs)
+find_program(TOPTEN_FPC fpc)
+foreach(language csharp pascal)
+  if(language STREQUAL "csharp")
+    set(compiler ${TOPTEN_MCS})
+  else()
+    set(compiler ${TOPTEN_FPC})
+  endif()
+  if(TOPTEN_SYSTEM_PYTHON AND compiler)
+    add_test(NAME declarations_${language}
+             COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/bindings/run_declarations.py
+                     ${language} ${PROJECT_SOURCE_DIR}/README-release.md
+                     $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
+    set_tests_properties(declarations_${language} PROPERTIES TIMEOUT 300)
+  else()
+    # Missing, the test fails rather than vanishes from the run.
+    message(WARNING "mcs or fpc not found: declarations_${language} will fail "
+                    "(scripts/install-deps.sh native installs them)")
+    add_test(NAME declarations_${language} COMMAND ${CMAKE_COMMAND} -E false)
+  endif()
+endforeach()

@@ -71,11 +71,13 @@ foreach(stand_in ${stand_ins})
   add_dependencies(topten_host_test stand_in_${stand_in})
 endforeach()
 
-# The example as a game would run it, on a ranking of its own.
+# The example as a game would run it, on a ranking of its own, with a time
+# limit of a minute: starting topten under emulation on a busy machine can
+# take longer than the default.
 add_test(NAME host_example_setup
          COMMAND ${CMAKE_COMMAND} -E rm -f example-ranking.txt example-ranking.txt.sys)
 add_test(NAME host_example
-         COMMAND host_example $<TARGET_FILE_NAME:topten> example-ranking.txt Hanako 78400)
+         COMMAND host_example $<TARGET_FILE_NAME:topten> example-ranking.txt Hanako 78400 60000)
 set_tests_properties(host_example_setup PROPERTIES FIXTURES_SETUP host_example_ranking)
 set_tests_properties(host_example PROPERTIES FIXTURES_REQUIRED host_example_ranking
                      PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
@@ -140,7 +142,8 @@ if(WIN32)
   add_test(NAME host_example_dll_setup
            COMMAND ${CMAKE_COMMAND} -E rm -f example-dll-ranking.txt example-dll-ranking.txt.sys)
   add_test(NAME host_example_dll
-           COMMAND host_example_dll $<TARGET_FILE_NAME:topten> example-dll-ranking.txt Hanako 78400)
+           COMMAND host_example_dll $<TARGET_FILE_NAME:topten> example-dll-ranking.txt Hanako 78400
+                   60000)
   set_tests_properties(host_example_dll_setup PROPERTIES FIXTURES_SETUP host_example_dll_ranking)
   set_tests_properties(host_example_dll PROPERTIES FIXTURES_REQUIRED host_example_dll_ranking
                        PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
@@ -218,7 +221,7 @@ set_tests_properties(host_library_file_list PROPERTIES LABELS "no-emulator")
 
 if(NOT CMAKE_CROSSCOMPILING)
   # The archive README's declarations for C#, Delphi and Visual Basic match
-  # the header, call for call.
+  # the header, call for call, and the records field by field.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME host_declarations_match_the_header
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-declarations.py

@@ -18,8 +18,10 @@ if [ "$(id -u)" != 0 ]; then
   exit 77
 fi
 
-# Everything the user touches is under /tmp: the build tree may sit on a
-# share where files cannot be given to another owner.
+# Everything the user touches is under /tmp, the test program and the Wine
+# starter included: the build tree may sit on a share where files cannot be
+# given to another owner, or in a checkout the user cannot enter (a clone in
+# root's home folder, mode 0700).
 work=$(mktemp -d /tmp/topten-restricted.XXXXXX)
 prefix=$work/home/prefix
 as_user() {
@@ -38,15 +40,16 @@ chmod 666 "$work/closed/ranking"
 chmod 555 "$work/closed"
 name=$(basename "$program")
 cp "$program" "$work/$name"
-chmod 755 "$work/$name"
+cp "$here/wine-run.sh" "$work/wine-run.sh"
+chmod 755 "$work/$name" "$work/wine-run.sh"
 
 # The prefix is made, and the Wine server started, before the limit: they
 # write files larger than it.
-as_user "$here/wine-run.sh" "$arch" "$prefix" wineboot >/dev/null
+as_user "$work/wine-run.sh" "$arch" "$prefix" wineboot >/dev/null
 
 blocks=128 # of 512 bytes, as ulimit -f counts them
 closed=$(printf 'Z:%s' "$work/closed" | tr / '\\')
 as_user env TOPTEN_TEST_CLOSED_FOLDER="$closed" \
   TOPTEN_TEST_FILE_SIZE_LIMIT=$((blocks * 512)) \
   sh -c 'trap "" XFSZ; ulimit -f "$1"; shift; exec "$@"' sh "$blocks" \
-  "$here/wine-run.sh" "$arch" "$prefix" "$work/$name" "$@"
+  "$work/wine-run.sh" "$arch" "$prefix" "$work/$name" "$@"

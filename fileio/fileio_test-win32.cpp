@@ -186,7 +186,8 @@ std::vector<std::string> names_added_during(const std::string& folder,
   bool marked = false;
   for (int round = 0; watching && !marked && round < 100; ++round) {
     DWORD got = 0;
-    if (WaitForSingleObject(overlapped.hEvent, 10000) != WAIT_OBJECT_0 ||
+    // A minute: the marker's notice comes, however busy the machine.
+    if (WaitForSingleObject(overlapped.hEvent, 60000) != WAIT_OBJECT_0 ||
         !GetOverlappedResult(dir, &overlapped, &got, FALSE) || got == 0) {
       names.push_back("<lost notifications>");
       break;

@@ -50,17 +50,19 @@ def topten(folder):
     return copy
 
 
-@pytest.mark.parametrize("arguments", [(), ("a", "b", "c"), ("a", "b", "c", "1", "e")])
+@pytest.mark.parametrize("arguments", [(), ("a", "b", "c"), ("a", "b", "c", "1", "60000", "f")])
 def test_a_wrong_number_of_arguments_shows_the_usage(arguments, folder):
     done = run(*arguments, cwd=folder)
     assert done.returncode == 2
     assert done.stdout == b""
-    assert done.stderr == b"usage: %s PROGRAM EXCHANGE_FILE NAME SCORE\n" % EXAMPLE.encode()
+    assert done.stderr == (b"usage: %s PROGRAM EXCHANGE_FILE NAME SCORE [TIME_LIMIT_MS]\n"
+                           % EXAMPLE.encode())
     assert os.listdir(folder) == []
 
 
-def test_a_first_entry_wins_place_1(folder, topten):
-    done = run(topten, "ranking.txt", "Hanako", "78400", cwd=folder)
+@pytest.mark.parametrize("limit", [(), ("60000",)])
+def test_a_first_entry_wins_place_1(folder, topten, limit):
+    done = run(topten, "ranking.txt", "Hanako", "78400", *limit, cwd=folder)
     assert done.returncode == 0, done.stderr
     assert done.stdout == b"place 1\n" + table([(b"Hanako", b"78400")])
 

@@ -98,7 +98,7 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   long pause = 1;
   while (flock(fd, operation) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
-      close(fd);  // the call goes on without the lock
+      close(fd);                                   // the call goes on without the lock
       return LockOutcome::kUnavailable;
     }
     if (monotonic_ms() >= deadline_ms) {
@@ -116,9 +116,9 @@ void release_lock(LockHandle handle) {
   if (handle != kNoLock) close(static_cast<int>(handle));
 }
 
-unsigned long last_system_error() { return static_cast<unsigned long>(errno); }
+uint32_t last_system_error() { return static_cast<uint32_t>(errno); }
 
-void set_last_system_error(unsigned long error) { errno = static_cast<int>(error); }
+void set_last_system_error(uint32_t error) { errno = static_cast<int>(error); }
 
 namespace {
 

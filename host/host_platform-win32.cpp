@@ -84,9 +84,9 @@ void release_lock(LockHandle handle) {
   if (handle != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-unsigned long last_system_error() { return GetLastError(); }
+uint32_t last_system_error() { return GetLastError(); }
 
-void set_last_system_error(unsigned long error) { SetLastError(error); }
+void set_last_system_error(uint32_t error) { SetLastError(error); }
 
 namespace {
 

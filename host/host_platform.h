@@ -40,11 +40,11 @@ void release_lock(LockHandle handle);
 
 // The calling thread's last system error code (errno, or GetLastError()).
 // run_program leaves the reason there when it could not start the program.
-unsigned long last_system_error();
+uint32_t last_system_error();
 
 // Puts `error` back as the calling thread's last system error, after calls
 // made since that may have changed it.
-void set_last_system_error(unsigned long error);
+void set_last_system_error(uint32_t error);
 
 // Runs `body(argument)` on a new detached thread. False when no thread can
 // be had.

@@ -3,6 +3,7 @@
 // go through the program's own code (fileio/, ranking/).
 #include "topten_host.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,6 +15,13 @@
 static_assert(TOPTEN_RANKING_SLOTS == kRankingSlots, "one ranking size");
 static_assert(TOPTEN_NAME_SIZE == kNameSize, "entries keep what the table keeps");
 static_assert(TOPTEN_SCORE_TEXT_SIZE == kScoreSize, "entries keep what the table keeps");
+// Other languages declare the records field by field with 4-byte integers:
+// the same layout on every platform, 32- and 64-bit.
+static_assert(sizeof(topten_entry) == 4 + TOPTEN_NAME_SIZE + TOPTEN_SCORE_TEXT_SIZE + 4,
+              "one entry layout everywhere");
+static_assert(offsetof(topten_failure, subject) == 8 && offsetof(topten_failure, path) == 12 &&
+                  sizeof(topten_failure) == 12 + TOPTEN_FAILURE_PATH_SIZE,
+              "one failure layout everywhere");
 
 Outcome fails(topten_status status, topten_failure_subject subject, const char* path) {
   return {status, subject, path, last_system_error()};
@@ -193,7 +201,7 @@ bool read_place(const char* rank_path, int* place) {
 bool clear_rank_file(const char* rank_path) {
   if (write_text_file(rank_path, "")) return true;
   // The write's reason, should the rank file stay: reading it may change it.
-  const unsigned long error = last_system_error();
+  const uint32_t error = last_system_error();
   bool missing = false;
   char* old = read_whole_file(rank_path, &missing);
   bool cleared = old ? old[0] == '\0' : missing;

@@ -237,10 +237,13 @@ typedef enum topten_failure_subject {
 /* The last failure of a call on this thread (a poll that finished counts
  * as the call): its status, the system's error code (errno, or
  * GetLastError() on Windows; 0 when no system call failed) and the file or
- * program concerned, with its path. */
+ * program concerned, with its path. The error code is a uint32_t, not an
+ * unsigned long (4 bytes on Windows, 8 on 64-bit Linux and macOS), so that
+ * the record has one layout on every platform and other languages declare
+ * it alike: 4-byte status, error and subject, then the path. */
 typedef struct topten_failure {
   topten_status status;
-  unsigned long system_error;
+  uint32_t system_error;
   topten_failure_subject subject;
   char path[TOPTEN_FAILURE_PATH_SIZE];
 } topten_failure;

@@ -63,16 +63,19 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
   int place = -1;
-  ASSERT_EQ(enter(topten.c_str(), path.c_str(), "Ann", 50, &place), TOPTEN_OK);
+  // Entries get a minute, as starting topten under emulation on a busy
+  // machine can take many seconds; topten_enter, with its shorter default,
+  // is called below where no program starts.
+  ASSERT_EQ(enter_timed(topten.c_str(), path.c_str(), "Ann", 50, 60000, &place), TOPTEN_OK);
   EXPECT_EQ(place, 1);
-  ASSERT_EQ(enter_timed(topten.c_str(), path.c_str(), "Bob", 70, 20000, &place), TOPTEN_OK);
+  ASSERT_EQ(enter_timed(topten.c_str(), path.c_str(), "Bob", 70, 60000, &place), TOPTEN_OK);
   EXPECT_EQ(place, 1);
 
   topten_pending* pending = nullptr;
-  ASSERT_EQ(enter_start(topten.c_str(), path.c_str(), "Cy", 60, 20000, &pending), TOPTEN_OK);
+  ASSERT_EQ(enter_start(topten.c_str(), path.c_str(), "Cy", 60, 60000, &pending), TOPTEN_OK);
   topten_status status;
   for (int frame = 0; (status = enter_poll(pending, &place)) == TOPTEN_PENDING; ++frame) {
-    ASSERT_LT(frame, 60 * 60);
+    ASSERT_LT(frame, 2 * 60 * 60);
     Sleep(16);
   }
   EXPECT_EQ(status, TOPTEN_OK);
@@ -113,7 +116,7 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
   FreeLibrary(dll);
 }

@@ -13,7 +13,7 @@ struct Outcome {
   topten_status status;
   topten_failure_subject subject;
   const char* path;
-  unsigned long system_error;
+  uint32_t system_error;
 };
 
 // A failure, with the system's error code as the failing call left it.

@@ -126,8 +126,8 @@ void enter_from_threads(std::vector<Call>& calls, const std::string& path) {
         std::unique_lock<std::mutex> lock(mutex);
         opened.wait(lock, [&] { return go; });
       }
-      call_ptr->status = topten_enter(program.c_str(), path.c_str(), call_ptr->name.c_str(),
-                                      call_ptr->score, &call_ptr->place);
+      call_ptr->status = topten_enter_timed(program.c_str(), path.c_str(), call_ptr->name.c_str(),
+                                            call_ptr->score, kPatientLimitMs, &call_ptr->place);
     });
   }
   {
@@ -181,7 +181,9 @@ TEST(ToptenHostOverlap, ACrashedHolderNeverBlocksTheNextCall) {
   ASSERT_EQ(read_caller_line(holder), "held");
   kill_caller(holder);
   int place = -1;
-  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 5, &place), TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 5, kPatientLimitMs, &place),
+      TOPTEN_OK);
   EXPECT_EQ(place, 1);
 }
 
@@ -208,7 +210,9 @@ TEST(ToptenHostOverlap, AHolderPastTheLimitMakesTheCallBusyAndNothingIsWritten) 
   std::vector<Caller> holders{holder};
   release_callers(holders);
   finish_caller(holders[0]);
-  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 5, &place), TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 5, kPatientLimitMs, &place),
+      TOPTEN_OK);
   EXPECT_EQ(place, 2);
 }
 

@@ -42,7 +42,7 @@ struct Entered {
   int place;
   bool leaked;
   topten_failure_subject subject;
-  unsigned long system_error;
+  uint32_t system_error;
 };
 
 // A child ends with _exit, where the leak checker never runs; it is asked
@@ -57,9 +57,12 @@ bool leaks_in_this_process() {
 #endif
 }
 
-// topten_enter in a child process that runs as an unprivileged user.
+// topten_enter in a child process that runs as an unprivileged user, of a
+// copy of topten that this user can reach wherever the build tree is.
 Entered enter_as_nobody(const std::string& path, const char* name, int32_t score,
-                        unsigned time_limit_ms = TOPTEN_DEFAULT_TIME_LIMIT_MS) {
+                        unsigned time_limit_ms = kPatientLimitMs) {
+  ScratchFolder programs;
+  const std::string topten = copy_program_for_any_user("topten", programs.path());
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
   pid_t child = fork();
@@ -67,8 +70,8 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
     close(pipe_ends[0]);
     Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
     if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
-      entered.status = topten_enter_timed(topten_program().c_str(), path.c_str(), name, score,
-                                          time_limit_ms, &entered.place);
+      entered.status = topten_enter_timed(topten.c_str(), path.c_str(), name, score, time_limit_ms,
+                                          &entered.place);
       topten_failure failure;
       topten_last_failure(&failure);
       entered.subject = failure.subject;
@@ -96,9 +99,9 @@ TEST(ToptenHostPosix, ASymbolicLinkStaysALinkAndItsTargetGetsTheRanking) {
   write_bytes(folder / "saves/real.txt", "");
   ASSERT_EQ(symlink("saves/real.txt", (folder / "ranking.txt").c_str()), 0);
   int place = -1;
-  ASSERT_EQ(
-      topten_enter(topten_program().c_str(), (folder / "ranking.txt").c_str(), "Ann", 7, &place),
-      TOPTEN_OK);
+  ASSERT_EQ(topten_enter_timed(topten_program().c_str(), (folder / "ranking.txt").c_str(), "Ann", 7,
+                               kPatientLimitMs, &place),
+            TOPTEN_OK);
   EXPECT_EQ(place, 1);
   struct stat info;
   ASSERT_EQ(lstat((folder / "ranking.txt").c_str(), &info), 0);
@@ -114,7 +117,9 @@ TEST(ToptenHostPosix, KeepsTheExchangeFilesMode) {
     write_bytes(path, "");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     int place = -1;
-    ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place), TOPTEN_OK);
+    ASSERT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs,
+                                 &place),
+              TOPTEN_OK);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
@@ -129,7 +134,7 @@ TEST(ToptenHostPosix, NewFilesGetTheUsualMode) {
   const mode_t old_mask = umask(022);
   int place = -1;
   const topten_status status =
-      topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place);
   umask(old_mask);
   ASSERT_EQ(status, TOPTEN_OK);
   for (const std::string& file : {path, path + ".sys", path + ".lock"}) {
@@ -144,7 +149,9 @@ TEST(ToptenHostPosix, TakesTheLongestFileName) {
   ScratchFolder folder;
   const std::string path = folder / (std::string(242, 'n') + ".txt");
   int place = -1;
-  ASSERT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place), TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
+      TOPTEN_OK);
   EXPECT_EQ(place, 1);
   EXPECT_EQ(read_bytes(path), ranking_of("Ann", "7"));
   EXPECT_EQ(read_bytes(path + ".sys"), "1");
@@ -153,6 +160,7 @@ TEST(ToptenHostPosix, TakesTheLongestFileName) {
 // Installed games often have a folder that allows writing the existing files
 // but not creating new ones; the files are then rewritten in place.
 TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   for (bool rank_file_exists : {true, false}) {
     SCOPED_TRACE(rank_file_exists ? "with a rank file" : "without a rank file");
     ScratchFolder folder;
@@ -178,6 +186,7 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
 // A rank file the caller may read but not empty could hold an earlier place:
 // the call stops before the program runs, and names the rank file.
 TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
   write_bytes(path, ranking_of("Old", "9"));
@@ -190,7 +199,7 @@ TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
   EXPECT_EQ(entered.place, -1);
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
-  EXPECT_EQ(entered.system_error, static_cast<unsigned long>(EACCES));
+  EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
 }
@@ -250,6 +259,7 @@ TEST(ToptenHostPosix, FindsTheFileBesideAProgramAtTheLongestPath) {
 }
 
 TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
   const std::string path = folder / "ranking.txt";
@@ -259,7 +269,7 @@ TEST(ToptenHostPosix, AReadOnlyRankingIsNotReplaced) {
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE);
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
-  EXPECT_EQ(entered.system_error, static_cast<unsigned long>(EACCES));
+  EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
 }
 
@@ -326,7 +336,8 @@ TEST(ToptenHostPosix, TakesOnlyAPlaceAsToptenWritesIt) {
     const std::string path = folder / "ranking.txt";
     ASSERT_EQ(setenv("STAND_IN_PLACE", c.rank_text, 1), 0);
     int place = -1;
-    EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place), c.status);
+    EXPECT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
+              c.status);
     unsetenv("STAND_IN_PLACE");
     EXPECT_EQ(place, c.place);
   }
@@ -342,12 +353,12 @@ TEST(ToptenHostPosix, AProgramThatEndsWith127WasNotStarted) {
   const std::string path = folder / "ranking.txt";
   write_bytes(path, ranking_of("Old", "5"));
   int place = -1;
-  EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place),
+  EXPECT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
             TOPTEN_ERROR_NOT_STARTED);
   topten_failure failure;
   topten_last_failure(&failure);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ENOEXEC));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ENOEXEC));
   EXPECT_EQ(place, -1);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
   ASSERT_EQ(topten_read(path.c_str(), entries), TOPTEN_OK);
@@ -389,7 +400,8 @@ TEST(ToptenHostPosix, WorksWithStandardInputClosed) {
     close(0);
     const size_t before = open_descriptors();
     int place = -1;
-    if (topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place) != TOPTEN_OK) {
+    if (topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs,
+                           &place) != TOPTEN_OK) {
       _exit(1);
     }
     if (place != 1) _exit(1);
@@ -461,8 +473,8 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + junk + junk / 2);
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
     int place = -1;
-    const topten_status status =
-        topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place);
+    const topten_status status = topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann",
+                                                    7, kPatientLimitMs, &place);
     topten_failure failure;
     topten_last_failure(&failure);
     if (status != TOPTEN_ERROR_FILE) _exit(1);
@@ -491,11 +503,12 @@ TEST(ToptenHostPosix, LeavesNoChildProcessBehind) {
   pid_t game = fork();
   if (game == 0) {
     int place = -1;
-    if (topten_enter(topten_program().c_str(), path.c_str(), "Ann", 7, &place) != TOPTEN_OK) {
+    if (topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs,
+                           &place) != TOPTEN_OK) {
       _exit(1);
     }
-    if (topten_enter(program_beside_this_one("stand_in_does_nothing").c_str(), path.c_str(), "Bob",
-                     8, &place) != TOPTEN_ERROR_NOT_ENTERED) {
+    if (topten_enter_timed(program_beside_this_one("stand_in_does_nothing").c_str(), path.c_str(),
+                           "Bob", 8, kPatientLimitMs, &place) != TOPTEN_ERROR_NOT_ENTERED) {
       _exit(2);
     }
     if (topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(), path.c_str(), "Cid",

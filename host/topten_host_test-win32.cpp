@@ -39,15 +39,15 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
     const std::string file = read_only == TOPTEN_SUBJECT_RANK_FILE ? path + ".sys" : path;
     ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
     int place = -1;
-    EXPECT_EQ(
-        topten_enter(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12, &place),
-        TOPTEN_ERROR_FILE);
+    EXPECT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 12,
+                                 kPatientLimitMs, &place),
+              TOPTEN_ERROR_FILE);
     topten_failure failure;
     topten_last_failure(&failure);
     SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(place, -1);
     EXPECT_EQ(failure.subject, read_only);
-    EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(std::string(failure.path), file);
     EXPECT_EQ(read_bytes(path), ranking);
   }
@@ -62,7 +62,8 @@ TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {
   const std::string path = folder / (japanese + "\\" + japanese + ".txt");
   const std::string program = program_beside_this_one("topten");
   int place = -1;
-  ASSERT_EQ(topten_enter(program.c_str(), path.c_str(), "\x89\xD4\x8E\x71", 500, &place),
+  ASSERT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "\x89\xD4\x8E\x71", 500,
+                               kPatientLimitMs, &place),
             TOPTEN_OK);  // 花子
   EXPECT_EQ(place, 1);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
@@ -81,13 +82,14 @@ TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   int place = -1;
-  EXPECT_EQ(topten_enter(topten_program().c_str(), path.c_str(), "Ann", 12, &place),
+  EXPECT_EQ(topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 12, kPatientLimitMs,
+                               &place),
             TOPTEN_ERROR_FILE);
   topten_failure failure;
   topten_last_failure(&failure);
   CloseHandle(held);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_RANK_FILE);
-  EXPECT_EQ(failure.system_error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
 }
 

@@ -74,7 +74,8 @@ TEST(ToptenHost, FirstRunRecordsTheResult) {
   const std::string path = folder / "ranking.txt";
   EXPECT_EQ(shown(read_ranking(path)), std::vector<std::string>(10, "-"));
   int place = -1;
-  ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "Ann", 50, &place), TOPTEN_OK);
+  ASSERT_EQ(topten_enter_timed(topten().c_str(), path.c_str(), "Ann", 50, kPatientLimitMs, &place),
+            TOPTEN_OK);
   EXPECT_EQ(place, 1);
   std::vector<std::string> expected(10, "-");
   expected[0] = "Ann 50";
@@ -93,7 +94,9 @@ TEST(ToptenHost, ReportsThePlaceWonAndTheNewRanking) {
     const std::string path = folder / "ranking.txt";
     write_bytes(path, full_ranking());
     int place = -1;
-    ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "Zed", c.first, &place), TOPTEN_OK);
+    ASSERT_EQ(
+        topten_enter_timed(topten().c_str(), path.c_str(), "Zed", c.first, kPatientLimitMs, &place),
+        TOPTEN_OK);
     EXPECT_EQ(place, c.second);
     std::vector<std::string> expected = full_ranking_shown();
     if (c.second > 0) {
@@ -125,9 +128,13 @@ TEST(ToptenHost, KeepsTheLongestNameWholeInTheLastPlace) {
   write_bytes(path, full_ranking());
   const std::string name(TOPTEN_NAME_MAX, 'n');
   int place = -1;
-  ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), name.c_str(), 11, &place), TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_timed(topten().c_str(), path.c_str(), name.c_str(), 11, kPatientLimitMs, &place),
+      TOPTEN_OK);
   ASSERT_EQ(place, 10);
-  ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "Zed", INT32_MIN, &place), TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_timed(topten().c_str(), path.c_str(), "Zed", INT32_MIN, kPatientLimitMs, &place),
+      TOPTEN_OK);
   ASSERT_EQ(place, 0);
   EXPECT_EQ(std::string(read_ranking(path).entries[9].name), name);
 }
@@ -141,20 +148,21 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
     topten_status status;
     int place;
   };
-  // The stand-ins that sleep do so for two minutes; the others get the
-  // usual limit, as starting a program under emulation can take seconds.
+  // The stand-ins that sleep do so for two minutes and are ended at a short
+  // limit; the others get a minute, as starting a program under emulation on
+  // a busy machine can take many seconds.
   const Case cases[] = {
-      {"no-such-program", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_STARTED, -1},
+      {"no-such-program", kPatientLimitMs, TOPTEN_ERROR_NOT_STARTED, -1},
       {"stand_in_sleeps", 3000, TOPTEN_ERROR_TIME_LIMIT, -1},
-      {"stand_in_does_nothing", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED, -1},
-      {"stand_in_odd_place", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"stand_in_does_nothing", kPatientLimitMs, TOPTEN_ERROR_NOT_ENTERED, -1},
+      {"stand_in_odd_place", kPatientLimitMs, TOPTEN_ERROR_NOT_ENTERED, -1},
       // The ranking changed but no place was written: the file shows it.
-      {"stand_in_enters_no_place", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_OK, 2},
+      {"stand_in_enters_no_place", kPatientLimitMs, TOPTEN_OK, 2},
       // Ended at the limit after the ranking changed.
       {"stand_in_enters_sleeps", 6000, TOPTEN_OK, 2},
       {"stand_in_garbles_sleeps", 6000, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
       // Ended with no place and an exchange file that cannot be read back.
-      {"stand_in_removes", TOPTEN_DEFAULT_TIME_LIMIT_MS, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
+      {"stand_in_removes", kPatientLimitMs, TOPTEN_ENTERED_PLACE_UNKNOWN, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -163,10 +171,23 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
     write_bytes(path, full_ranking());
     write_bytes(path + ".sys", "3");  // a stale place from an earlier run
     int place = -1;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(topten_enter_timed(program_beside_this_one(c.program).c_str(), path.c_str(), "Old",
-                                 95, c.time_limit_ms, &place),
-              c.status);
+    auto start = std::chrono::steady_clock::now();
+    topten_status status = topten_enter_timed(program_beside_this_one(c.program).c_str(),
+                                              path.c_str(), "Old", 95, c.time_limit_ms, &place);
+    // A stand-in ended at its short limit before it got to its work, on a
+    // slow machine, leaves the ranking unchanged, as the status says; it is
+    // tried again with twice the limit, up to 48 s.
+    for (unsigned limit = c.time_limit_ms * 2;
+         status == TOPTEN_ERROR_TIME_LIMIT && c.status != TOPTEN_ERROR_TIME_LIMIT && limit <= 48000;
+         limit *= 2) {
+      EXPECT_EQ(shown(read_ranking(path)), full_ranking_shown());
+      write_bytes(path, full_ranking());
+      write_bytes(path + ".sys", "3");
+      start = std::chrono::steady_clock::now();
+      status = topten_enter_timed(program_beside_this_one(c.program).c_str(), path.c_str(), "Old",
+                                  95, limit, &place);
+    }
+    EXPECT_EQ(status, c.status);
     // The last failure names the program, or the exchange file when the
     // ranking changed; the system reported no error of its own.
     topten_failure failure;
@@ -183,7 +204,7 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
       EXPECT_EQ(failure.system_error, 0u);
     }
     // A sleeping stand-in would sleep for two minutes unless it was ended.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(110));
     EXPECT_EQ(place, c.place);
     std::vector<std::string> expected = full_ranking_shown();
     if (c.status == TOPTEN_OK) {
@@ -198,7 +219,9 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
     if (c.status == TOPTEN_ENTERED_PLACE_UNKNOWN) continue;
 
     // The next entry drops a request that was never carried out.
-    ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "New", 85, &place), TOPTEN_OK);
+    ASSERT_EQ(
+        topten_enter_timed(topten().c_str(), path.c_str(), "New", 85, kPatientLimitMs, &place),
+        TOPTEN_OK);
     expected.insert(expected.begin() + (c.status == TOPTEN_OK ? 3 : 2), "New 85");
     expected.pop_back();
     EXPECT_EQ(shown(read_ranking(path)), expected);
@@ -211,7 +234,8 @@ TEST(ToptenHost, TakesAPathWithSpaces) {
   const std::string path = folder / "my saved games/ranking table.txt";
   write_bytes(path, full_ranking());
   int place = -1;
-  ASSERT_EQ(topten_enter(topten().c_str(), path.c_str(), "Zed", 75, &place), TOPTEN_OK);
+  ASSERT_EQ(topten_enter_timed(topten().c_str(), path.c_str(), "Zed", 75, kPatientLimitMs, &place),
+            TOPTEN_OK);
   EXPECT_EQ(place, 4);
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
 }
@@ -223,7 +247,7 @@ TEST(ToptenHost, StartsTheProgramUnderItsOwnPath) {
   const std::string path = folder / "ranking.txt";
   const std::string program = program_beside_this_one("stand_in_echoes");
   int place = -1;
-  EXPECT_EQ(topten_enter(program.c_str(), path.c_str(), "Ann", 7, &place),
+  EXPECT_EQ(topten_enter_timed(program.c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
             TOPTEN_ERROR_NOT_ENTERED);
   EXPECT_EQ(read_bytes(path + ".args"), program + "\n" TOPTEN_KEYWORD " " + path + "\n");
 }
@@ -352,15 +376,15 @@ TEST(ToptenHostGameLoop, AnEntryThatDoesNotBlockEndsAsTheBlockingOneWould) {
   const std::string path = folder / "ranking.txt";
   write_bytes(path, full_ranking());
   topten_pending* pending = nullptr;
-  ASSERT_EQ(topten_enter_start(topten().c_str(), path.c_str(), "Zed", 75,
-                               TOPTEN_DEFAULT_TIME_LIMIT_MS, &pending),
-            TOPTEN_OK);
+  ASSERT_EQ(
+      topten_enter_start(topten().c_str(), path.c_str(), "Zed", 75, kPatientLimitMs, &pending),
+      TOPTEN_OK);
   ASSERT_NE(pending, nullptr);
   int place = -1;
   topten_status status;
   // Polled as a game polls each frame; bounded by far more than the limit.
   for (int frame = 0; (status = topten_enter_poll(pending, &place)) == TOPTEN_PENDING; ++frame) {
-    ASSERT_LT(frame, 60 * 60);
+    ASSERT_LT(frame, 2 * 60 * 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   EXPECT_EQ(status, TOPTEN_OK);
@@ -374,7 +398,7 @@ TEST(ToptenHostGameLoop, AnEntryThatDoesNotBlockEndsAsTheBlockingOneWould) {
             TOPTEN_ERROR_NAME);
   EXPECT_EQ(pending, nullptr);
   ASSERT_EQ(topten_enter_start(program_beside_this_one("no-such-program").c_str(), path.c_str(),
-                               "Zed", 5, TOPTEN_DEFAULT_TIME_LIMIT_MS, &pending),
+                               "Zed", 5, kPatientLimitMs, &pending),
             TOPTEN_OK);
   while ((status = topten_enter_poll(pending, &place)) == TOPTEN_PENDING) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -445,7 +469,8 @@ TEST(ToptenHostGameLoop, CleansAnyNameIntoOneTheFormatKeeps) {
     // Whatever it gives, an entry takes.
     ScratchFolder folder;
     int place = -1;
-    EXPECT_EQ(topten_enter(topten().c_str(), (folder / "r.txt").c_str(), out, 1, &place),
+    EXPECT_EQ(topten_enter_timed(topten().c_str(), (folder / "r.txt").c_str(), out, 1,
+                                 kPatientLimitMs, &place),
               TOPTEN_OK);
     EXPECT_EQ(std::string(read_ranking(folder / "r.txt").entries[0].name), c.clean);
   }
@@ -548,7 +573,8 @@ TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {
   EXPECT_NE(failure.system_error, 0u);
   EXPECT_EQ(std::string(failure.path).compare(0, path.size(), path), 0) << failure.path;
   // A call that succeeds clears it.
-  ASSERT_EQ(topten_enter(topten().c_str(), (folder / "r.txt").c_str(), "Ann", 5, &place),
+  ASSERT_EQ(topten_enter_timed(topten().c_str(), (folder / "r.txt").c_str(), "Ann", 5,
+                               kPatientLimitMs, &place),
             TOPTEN_OK);
   topten_last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_OK);

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// The time limit of the tests' entries that are not about the limit: enough
+// for a program started under emulated 32-bit Wine on a busy 2-core machine,
+// so that no outcome turns on the machine's speed.
+constexpr unsigned kPatientLimitMs = 60000;
+
 // The real topten, built beside the tests.
 std::string topten_program();
 

@@ -11,6 +11,10 @@ for part in "$@"; do
       # pytest and Hypothesis run the Python binding's tests and the
       # model-based tests (bindings/python, testing/model).
       want="$want cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-hypothesis"
+      # Mono's C# compiler and Free Pascal compile the archive README's C#
+      # and Delphi declarations, which the tests run against the native
+      # libtopten_host.so (bindings/csharp, bindings/delphi).
+      want="$want mono-mcs mono-runtime fp-compiler fp-units-rtl"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the

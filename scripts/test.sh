@@ -3,17 +3,38 @@
 # native, native under sanitizers, a bounded fuzzing run, the 32-bit Windows
 # program under 32-bit Wine (inside the test VM where this kernel cannot run
 # 32-bit code), the 64-bit Windows build under 64-bit Wine, and two builds of
-# the release compared byte for byte.
+# the release compared byte for byte; the tests that run as another user once
+# more from a copy of the checkout inside a folder only its owner can enter.
+# The summary counts the tests passed, skipped and failed, and times each step.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh native windows vm fuzz coverage
 
-step() { printf '\n=== %s\n' "$*"; }
-summary=$(mktemp)
+summary=$(mktemp)   # per ctest run: total, failed, skipped
+durations=$(mktemp) # per step: seconds, name
+step_name=""
+step_start=0
+# Ends the step under way, noting its duration.
+end_step() {
+  [ -z "$step_name" ] || printf '%s %s\n' "$(($(date +%s) - step_start))" "$step_name" >>"$durations"
+  step_name=""
+}
+step() {
+  end_step
+  step_name=$*
+  step_start=$(date +%s)
+  printf '\n=== %s\n' "$*"
+}
+print_durations() {
+  while read -r seconds name; do
+    printf '  %3d min %02d s  %s\n' $((seconds / 60)) $((seconds % 60)) "$name"
+  done <"$durations"
+}
 # Runs a command that runs ctest, showing its output as it comes and keeping
-# ctest's closing lines for the summary at the end.
+# ctest's counts for the summary at the end: its total and failures, and the
+# tests it lists as skipped (not run here, such as those that need root).
 run_logged() {
   log=$(mktemp)
   {
@@ -22,15 +43,24 @@ run_logged() {
     echo "$code" >"$log.status"
   } | tee "$log"
   status=$(cat "$log.status")
-  grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" >>"$summary" || true
+  counts=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\2 \1/p' "$log" | tr -d '\r')
+  if [ -n "$counts" ]; then
+    echo "$counts $(grep -c '(Skipped)' "$log" || true)" >>"$summary"
+  fi
   rm -f "$log" "$log.status"
   return "$status"
 }
 stop_wine() {
+  code=$?
   for prefix in build/windows/wineprefix build/windows-x64/wineprefix; do
     [ -d "$prefix" ] && WINEPREFIX="$root/$prefix" wineserver -k 2>/dev/null || true
   done
-  rm -f "$summary"
+  if [ "$code" -ne 0 ]; then
+    end_step
+    echo "FAILED in step: $(tail -1 "$durations" | cut -d' ' -f2-)"
+    print_durations
+  fi
+  rm -f "$summary" "$durations"
 }
 trap stop_wine EXIT
 
@@ -38,6 +68,9 @@ step "native build and tests"
 cmake --preset native
 cmake --build --preset native
 run_logged ctest --preset native
+
+step "tests that run as another user, from a copy of the checkout in a folder only root may enter"
+run_logged scripts/closed-checkout-tests.sh
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
@@ -91,5 +124,9 @@ scripts/compare-builds.sh "$root/build/native/topten" \
 step "reproducible release: two builds of this commit, compared byte for byte"
 scripts/reproducible.sh
 
-step "summary"
-awk '{ total += $NF } END { printf "tests: %d passed, 0 failed\n", total }' "$summary"
+end_step
+printf '\n=== summary\n'
+print_durations
+awk '{ total += $1; failed += $2; skipped += $3 }
+  END { printf "tests: %d passed, %d skipped, %d failed (of %d)\n",
+        total - failed - skipped, skipped, failed, total }' "$summary"

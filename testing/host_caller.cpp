@@ -29,8 +29,11 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "enter") == 0) {
     wait_for_barrier();
     int place = -1;
-    topten_status status = topten_enter(argv[2], argv[3], argv[4],
-                                        static_cast<int32_t>(strtol(argv[5], nullptr, 10)), &place);
+    // A minute, as starting topten under emulation on a busy machine can
+    // take seconds: these callers are about taking turns, not the limit.
+    topten_status status =
+        topten_enter_timed(argv[2], argv[3], argv[4],
+                           static_cast<int32_t>(strtol(argv[5], nullptr, 10)), 60000, &place);
     printf("%d %d\n", static_cast<int>(status), place);
     return 0;
   }

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "testing/process.h"
+#include "testing/scratch.h"
 
 std::string program_beside_this_one(const std::string& name) {
   char self[PATH_MAX];
@@ -118,6 +120,13 @@ ProcessOutcome run_topten_under(const std::string& tail, const std::string& fold
 
 ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
   return spawn(tail_as_arguments(tail), folder, ChildConditions());
+}
+
+std::string copy_program_for_any_user(const std::string& name, const std::string& folder) {
+  const std::string copy = folder + "/" + name;
+  write_bytes(copy, read_bytes(program_beside_this_one(name)));
+  if (chmod(copy.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0) return "<not copied>";
+  return copy;
 }
 
 size_t open_descriptors() {

@@ -23,6 +23,12 @@ struct ChildConditions {
 ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,
                                 const ChildConditions& conditions);
 
+// Copies the program `name`, built beside the test program, into `folder`
+// and returns the copy's path; the folder and the copy are opened to every
+// user. A test that runs a program as another user runs such a copy: the
+// build tree may sit in a checkout that only its owner can enter.
+std::string copy_program_for_any_user(const std::string& name, const std::string& folder);
+
 // How many descriptors this process holds open, for tests that code which runs
 // inside a long-lived process releases every one it opens.
 size_t open_descriptors();

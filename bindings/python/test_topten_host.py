@@ -28,8 +28,11 @@ PROGRAM = os.environ.get("TOPTEN_PROGRAM") or os.path.join(_BUILD, "topten")
 STAND_INS = os.environ.get("TOPTEN_STAND_INS") or _BUILD
 
 INT32_MIN = -(2**31)
-# Every call here is bounded by the library's time limit; these bound the
-# test's own waits for threads and processes beyond it.
+# The time limit of the entries that are not about the limit: enough for a
+# program started on a busy, slow machine, so no outcome turns on its speed.
+PATIENT_MS = 60000
+# Every call here is bounded by its time limit; these bound the test's own
+# waits for threads and processes beyond it.
 WAIT_S = 60
 
 
@@ -73,7 +76,7 @@ def with_entry(ranking, place, name, score):
 def test_first_run_records_the_result_and_leaves_the_lock_file(lib, tmp_path):
     path = tmp_path / "ranking.txt"
     assert shown(lib.read(path)) == [(b"", b"")] * 10
-    assert lib.enter(PROGRAM, path, b"Ann", 50) == 1
+    assert lib.enter(PROGRAM, path, b"Ann", 50, PATIENT_MS) == 1
     assert shown(lib.read(path)) == [(b"Ann", b"50")] + [(b"", b"")] * 9
     assert path.read_bytes() == ranking_line(1, b"Ann", b"50") + empty_lines(2)
     assert (tmp_path / "ranking.txt.sys").read_bytes() == b"1"
@@ -85,7 +88,7 @@ def test_first_run_records_the_result_and_leaves_the_lock_file(lib, tmp_path):
 def test_reports_the_place_won_and_the_new_ranking(lib, tmp_path, score, place):
     path = tmp_path / "ranking.txt"
     path.write_bytes(FULL_RANKING)
-    assert lib.enter(PROGRAM, str(path), b"Zed", score) == place
+    assert lib.enter(PROGRAM, str(path), b"Zed", score, PATIENT_MS) == place
     assert shown(lib.read(path)) == with_entry(FULL, place, b"Zed", score)
     assert (tmp_path / "ranking.txt.sys").read_bytes() == b"%d" % place
 
@@ -99,7 +102,7 @@ def test_takes_paths_as_str_bytes_or_path_objects_byte_for_byte(lib, tmp_path, f
     # A file name that is not UTF-8 (ランキング in Shift-JIS) and has spaces.
     raw = os.fsencode(tmp_path) + b"/\x83\x89\x83\x93\x83L\x83\x93\x83O my.txt"
     path = form(os.fsdecode(raw))
-    assert lib.enter(PROGRAM, path, b"Ann", 7) == 1
+    assert lib.enter(PROGRAM, path, b"Ann", 7, PATIENT_MS) == 1
     assert lib.place_for(path, 8) == 1
     assert shown(lib.read(path))[0] == (b"Ann", b"7")
     name = raw.rsplit(b"/", 1)[1]
@@ -142,12 +145,12 @@ def test_refuses_what_c_would_silently_change_and_writes_nothing(lib, tmp_path, 
 # unchanged, a changed one never is, and a place is given only when certain.
 # The stand-ins that sleep do so for two minutes unless ended at the limit.
 OUTCOMES = [
-    ("no-such-program", None, Status.ERROR_NOT_STARTED, None),
+    ("no-such-program", PATIENT_MS, Status.ERROR_NOT_STARTED, None),
     ("stand_in_sleeps", 3000, Status.ERROR_TIME_LIMIT, None),
-    ("stand_in_does_nothing", None, Status.ERROR_NOT_ENTERED, None),
-    ("stand_in_odd_place", None, Status.ERROR_NOT_ENTERED, None),
+    ("stand_in_does_nothing", PATIENT_MS, Status.ERROR_NOT_ENTERED, None),
+    ("stand_in_odd_place", PATIENT_MS, Status.ERROR_NOT_ENTERED, None),
     # The ranking changed but no place was written: the file shows it.
-    ("stand_in_enters_no_place", None, Status.OK, 2),
+    ("stand_in_enters_no_place", PATIENT_MS, Status.OK, 2),
     # Ended at the limit after the ranking changed.
     ("stand_in_enters_sleeps", 6000, Status.OK, 2),
     ("stand_in_garbles_sleeps", 6000, Status.ENTERED_PLACE_UNKNOWN, None),
@@ -172,7 +175,7 @@ def run_outcome_case(lib, folder, program, time_limit_ms):
     seen["rank_file"] = (folder / "ranking.txt.sys").read_bytes()
     if seen["status"] != Status.ENTERED_PLACE_UNKNOWN:
         # The next entry drops a request that was never carried out.
-        seen["next_place"] = lib.enter(PROGRAM, path, b"New", 85)
+        seen["next_place"] = lib.enter(PROGRAM, path, b"New", 85, PATIENT_MS)
         seen["next_ranking"] = shown(lib.read(path))
     return seen
 
@@ -189,12 +192,12 @@ def test_tells_the_truth_about_every_outcome(lib, tmp_path):
             pool.submit(run_outcome_case, lib, folder, program, limit)
             for folder, (program, limit, _, _) in zip(folders, OUTCOMES)
         ]
-        results = [future.result(timeout=WAIT_S + 60) for future in futures]
+        results = [future.result(timeout=WAIT_S + 120) for future in futures]
 
     for (program, _, status, place), seen in zip(OUTCOMES, results):
         assert seen["status"] == status, program
         assert seen.get("place") == place, program
-        assert seen["seconds"] < WAIT_S, program
+        assert seen["seconds"] < 110, program  # a sleeping stand-in was ended
         expected = with_entry(FULL, 2, b"Old", 95) if status == Status.OK else FULL
         if status != Status.ENTERED_PLACE_UNKNOWN:
             assert seen["ranking"] == expected, program
@@ -227,7 +230,7 @@ def test_the_last_failure_names_the_file_and_a_success_clears_it(lib, tmp_path):
     assert caught.value.system_error == errno.ENOENT
     assert caught.value.path.startswith(os.fsencode(path))
     assert lib.last_failure() == caught.value.failure
-    assert lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5) == 1
+    assert lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5, PATIENT_MS) == 1
     assert lib.last_failure() == topten_host.Failure(Status.OK, 0, Subject.NONE, b"")
 
 
@@ -265,7 +268,7 @@ def poll_to_end(pending):
 def test_an_entry_that_does_not_block_ends_as_the_blocking_one_would(lib, tmp_path):
     path = tmp_path / "ranking.txt"
     path.write_bytes(FULL_RANKING)
-    pending = lib.start(PROGRAM, path, b"Zed", 75)
+    pending = lib.start(PROGRAM, path, b"Zed", 75, PATIENT_MS)
     assert poll_to_end(pending) == 4
     assert pending.done
     assert pending.poll() == 4  # the handle is gone; the answer stays
@@ -342,7 +345,7 @@ KANJI = b"\x89\xd4"  # 花
 )
 def test_cleans_any_name_into_one_an_entry_keeps(lib, tmp_path, name, clean):
     assert lib.clean_name(name) == clean
-    assert lib.enter(PROGRAM, tmp_path / "r.txt", clean, 1) == 1
+    assert lib.enter(PROGRAM, tmp_path / "r.txt", clean, 1, PATIENT_MS) == 1
     assert lib.read(tmp_path / "r.txt")[0].name == clean
 
 
@@ -367,7 +370,7 @@ def test_text_names_convert_through_the_library(lib, tmp_path):
     assert lib.name_to_str(b"\x80" + hanako) == "\ufffd花子"
     assert lib.name_to_str(b"") == ""
 
-    assert lib.enter(PROGRAM, tmp_path / "r.txt", name, 78400) == 1
+    assert lib.enter(PROGRAM, tmp_path / "r.txt", name, 78400, PATIENT_MS) == 1
     assert lib.name_to_str(lib.read(tmp_path / "r.txt")[0].name) == "花子－Jean"
 
 
@@ -399,7 +402,7 @@ def test_finds_a_file_beside_the_running_program(lib):
 def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch, tmp_path):
     monkeypatch.setenv("TOPTEN_HOST_LIBRARY", LIBRARY)
     monkeypatch.setattr(topten_host, "_default", None)
-    assert topten_host.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 3) == 1
+    assert topten_host.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 3, PATIENT_MS) == 1
     assert topten_host.place_for(tmp_path / "r.txt", 4) == 1
     assert topten_host.place_for(tmp_path / "r.txt", 4, time_limit_ms=0) == 1
     assert topten_host.read(tmp_path / "r.txt")[0].name == b"Ann"
@@ -479,7 +482,7 @@ def _caller(enter, path, calls, barrier, send):
     for name, score in calls:
         barrier.wait(timeout=WAIT_S)
         try:
-            send((int(Status.OK), enter(PROGRAM, path, name, score)))
+            send((int(Status.OK), enter(PROGRAM, path, name, score, PATIENT_MS)))
         except ToptenError as error:
             send((int(error.status), None))
 

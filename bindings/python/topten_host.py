@@ -83,7 +83,7 @@ class _Entry(ctypes.Structure):
 class _Failure(ctypes.Structure):
     _fields_ = [
         ("status", ctypes.c_int),
-        ("system_error", ctypes.c_ulong),
+        ("system_error", ctypes.c_uint32),
         ("subject", ctypes.c_int),
         ("path", ctypes.c_char * FAILURE_PATH_SIZE),
     ]

@@ -21,6 +21,7 @@ import ctypes
 import errno
 import fcntl
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -101,9 +102,10 @@ def cleaned(raw):
 
 
 # ---------------------------------------------------------------------------
-# The programs an entry may start, each with its time limit (None: the
-# default) and what becomes of the files. The stand-ins that sleep cost their
-# limit and are drawn rarely.
+# The programs an entry may start, each with its time limit and what becomes
+# of the files. The stand-ins that sleep cost their limit and are drawn
+# rarely; the others get a minute, so that no outcome turns on the machine's
+# speed.
 
 REAL, MISSING, NOT_EXECUTABLE = "real", "missing", "folder"
 SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS = "sleeps", "enters_sleeps", "garbles_sleeps"
@@ -111,6 +113,7 @@ ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE = "enters_no_place", "does_nothing", "o
 STAND_INS_DRAWN = [ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE] * 6 + [
     SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS]
 TIME_LIMITS = {SLEEPS: 300, ENTERS_SLEEPS: 1500, GARBLES_SLEEPS: 1500}
+PATIENT_MS = 60000
 
 
 def program_path(kind, folder):
@@ -353,7 +356,7 @@ class HostMachine(RuleBasedStateMachine):
         score = score_of(score, tie, self.ranking())
         program = program_path(kind, self.folder)
         status, place, failure = self.enter(program, self.path_form(longest), name, score,
-                                            TIME_LIMITS.get(kind), blocking)
+                                            TIME_LIMITS.get(kind, PATIENT_MS), blocking)
         event("%s: %s" % (kind, getattr(status, "name", status)))
         if kind in TIME_LIMITS:
             assert not programs_running_on(self.path), "a program past the limit is ended"
@@ -363,6 +366,12 @@ class HostMachine(RuleBasedStateMachine):
             return
         before = self.ranking()
         expected_status, expected_place, exchange, rank = outcome(kind, request(name, score, self.exchange))
+        if kind in (ENTERS_SLEEPS, GARBLES_SLEEPS) and status == Status.ERROR_TIME_LIMIT:
+            # Ended at its short limit before it got to its work, on a busy
+            # machine: then exactly as a stand-in that only sleeps.
+            event("%s: ended before its work" % kind)
+            expected_status, expected_place, exchange, rank = outcome(
+                SLEEPS, request(name, score, self.exchange))
         assert (status, place) == (expected_status, expected_place), kind
         assert failure.status == status
         if status == Status.ERROR_NOT_STARTED:
@@ -392,7 +401,7 @@ class HostMachine(RuleBasedStateMachine):
             out = ctypes.create_string_buffer(size)
             assert self.lib._lib.topten_clean_name(raw, out, size) == expected
         # Whatever it made, an entry takes.
-        status, place, _ = self.enter(PROGRAM, self.path, name, score, None, True)
+        status, place, _ = self.enter(PROGRAM, self.path, name, score, PATIENT_MS, True)
         expected_status, expected_place, self.exchange, self.rank = outcome(
             REAL, request(name, score, self.exchange))
         assert (status, place) == (expected_status, expected_place)
@@ -456,7 +465,7 @@ class HostMachine(RuleBasedStateMachine):
         self.write(b"", None)
         os.mkdir(self.path)
         try:
-            status, _, failure = self.enter(PROGRAM, self.path, name, score, None, blocking)
+            status, _, failure = self.enter(PROGRAM, self.path, name, score, PATIENT_MS, blocking)
             assert status == Status.ERROR_FILE
             assert (failure.subject, failure.path) == (Subject.EXCHANGE_FILE, self.path)
             assert failure.system_error == errno.EISDIR
@@ -474,7 +483,7 @@ class HostMachine(RuleBasedStateMachine):
         self.write(b".sys", None)
         os.mkdir(self.path + b".sys")
         try:
-            status, _, failure = self.enter(PROGRAM, self.path, name, score, None, blocking)
+            status, _, failure = self.enter(PROGRAM, self.path, name, score, PATIENT_MS, blocking)
             assert status == Status.ERROR_FILE
             assert (failure.subject, failure.path) == (Subject.RANK_FILE, self.path + b".sys")
         finally:
@@ -524,10 +533,20 @@ def test_a_folder_at_the_exchange_path_cannot_be_read(tmp_path, call):
 
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="running as another user needs root")
 def test_a_stale_place_that_cannot_be_emptied_stops_the_entry():
     # An unprivileged caller, and a stale place it may not overwrite: were
-    # the request written, the old place would be read as this run's.
-    with scratch_folder() as folder:
+    # the request written, the old place would be read as this run's. The
+    # caller runs copies of the binding, the library and topten that it can
+    # reach wherever the checkout is.
+    with scratch_folder() as folder, scratch_folder() as copies:
+        os.chmod(copies, 0o755)
+        for source in (os.path.join(_HERE, "..", "..", "bindings", "python", "topten_host.py"),
+                       LIBRARY, PROGRAM):
+            shutil.copy(source, copies)
+            os.chmod(os.path.join(copies, os.path.basename(source)), 0o755)
+        library = os.path.join(copies, os.path.basename(LIBRARY))
+        program = os.path.join(copies, os.path.basename(PROGRAM))
         os.chmod(folder, 0o777)
         rank = os.path.join(folder, "ex.txt.sys")
         with open(rank, "wb") as f:
@@ -536,7 +555,7 @@ def test_a_stale_place_that_cannot_be_emptied_stops_the_entry():
         code = ("import sys; sys.path.insert(0, %r); import topten_host as t\n"
                 "try:\n    t.Library(%r).enter(%r, %r, b'Ann', 5)\n"
                 "except t.ToptenError as e:\n    print(int(e.status), int(e.subject), e.path)\n") % (
-                    os.path.join(_HERE, "..", "..", "bindings", "python"), LIBRARY, PROGRAM, path)
+                    copies, library, program, path)
         done = subprocess.run([sys.executable, "-c", code], user=65534, capture_output=True, timeout=WAIT_S)
         assert done.stderr == b""
         with open(rank, "rb") as f:

@@ -1,0 +1,116 @@
+// Calls every function of the host library through the archive README's C#
+// declarations (class Topten, compiled beside this file as the README gives
+// it), against the real topten, and checks what each call sets.
+//   mono declarations_test.exe TOPTEN_PROGRAM SCRATCH_FOLDER
+using System;
+using System.Runtime.InteropServices;
+using System.Text;
+using System.Threading;
+
+static class DeclarationsTest
+{
+    const int Ok = 0, NotStarted = 4, Pending = 9;
+    const int SubjectProgram = 4;
+    const int Enoent = 2;
+    static int checks, failed;
+
+    static void Check(string what, bool good, string seen)
+    {
+        ++checks;
+        if (!good) ++failed;
+        Console.WriteLine("{0}: {1} ({2})", good ? "ok" : "FAILED", what, seen);
+    }
+
+    static void Same<T>(string what, T seen, T want)
+    {
+        Check(what, Equals(seen, want), "got " + seen + ", want " + want);
+    }
+
+    // A NUL-terminated byte text, as the declarations take texts.
+    static byte[] Text(string text)
+    {
+        return Encoding.ASCII.GetBytes(text + "\0");
+    }
+
+    // The bytes of a NUL-terminated text in a fixed array, Latin-1 so that
+    // every byte shows as one character.
+    static string Shown(byte[] bytes)
+    {
+        int end = Array.IndexOf(bytes, (byte)0);
+        return Encoding.GetEncoding("iso-8859-1").GetString(bytes, 0, end < 0 ? bytes.Length : end);
+    }
+
+    static int Main(string[] args)
+    {
+        byte[] program = Text(args[0]);
+        string path = args[1] + "/ranking.txt";
+        byte[] exchange = Text(path);
+        int place;
+
+        Same("topten_enter", Topten.topten_enter(program, exchange, Text("Ann"), 50, out place), Ok);
+        Same("topten_enter's place", place, 1);
+        // Not about the time limit: a minute, enough for any busy machine.
+        Same("topten_enter_timed",
+             Topten.topten_enter_timed(program, exchange, Text("Bob"), 70, 60000, out place), Ok);
+        Same("topten_enter_timed's place", place, 1);
+
+        IntPtr pending;
+        Same("topten_enter_start",
+             Topten.topten_enter_start(program, exchange, Text("Cy"), 60, 60000, out pending), Ok);
+        int status = Pending;
+        place = -1;
+        for (int frame = 0; frame < 2 * 60 * 60 && status == Pending; ++frame)
+        {
+            status = Topten.topten_enter_poll(pending, out place);
+            if (status == Pending) Thread.Sleep(16);
+        }
+        Same("topten_enter_poll", status, Ok);
+        Same("topten_enter_poll's place", place, 2);
+
+        Topten.Entry[] entries = new Topten.Entry[10];
+        Same("topten_read", Topten.topten_read(exchange, entries), Ok);
+        string[] names = { "Bob", "Cy", "Ann", "" };
+        string[] scores = { "70", "60", "50", "" };
+        for (int i = 0; i < 4; ++i)
+        {
+            Same("entry " + (i + 1) + " place", entries[i].place, i + 1);
+            Same("entry " + (i + 1) + " name", Shown(entries[i].name), names[i]);
+            Same("entry " + (i + 1) + " score text", Shown(entries[i].score_text), scores[i]);
+        }
+        Same("entry 1 score", entries[0].score, 70);
+        Same("entry 10 place", entries[9].place, 10);
+
+        Same("topten_place_for", Topten.topten_place_for(exchange, 55, out place), Ok);
+        Same("topten_place_for's place", place, 3);
+
+        byte[] clean = new byte[236];
+        Same("topten_clean_name",
+             Topten.topten_clean_name(Text("Jean-Luc"), clean, (UIntPtr)clean.Length), Ok);
+        Same("topten_clean_name's name", Shown(clean), "Jean\u0081\u007CLuc");
+
+        byte[] beside = new byte[4096];
+        Same("topten_path_beside_program",
+             Topten.topten_path_beside_program(Text("topten"), beside, (UIntPtr)beside.Length), Ok);
+        Check("topten_path_beside_program's path", Shown(beside).EndsWith("/topten"), Shown(beside));
+
+        string missing = args[1] + "/no-such-program";
+        Same("topten_enter, a missing program",
+             Topten.topten_enter(Text(missing), exchange, Text("Dee"), 5, out place), NotStarted);
+        Topten.Failure failure;
+        Topten.topten_last_failure(out failure);
+        Same("failure status", failure.status, NotStarted);
+        Same("failure subject", failure.subject, SubjectProgram);
+        Same("failure system error", failure.system_error, (uint)Enoent);
+        Same("failure path", Shown(failure.path), missing);
+        Same("topten_status_text", Marshal.PtrToStringAnsi(Topten.topten_status_text(NotStarted)),
+             "program not started; ranking unchanged");
+
+        Same("topten_place_for after the failure", Topten.topten_place_for(exchange, 1, out place), Ok);
+        Topten.topten_last_failure(out failure);
+        Same("failure status after a success", failure.status, Ok);
+        Same("failure path after a success", Shown(failure.path), "");
+
+        Console.WriteLine("C#: {0} of {1} checks passed", checks - failed, checks);
+        return failed == 0 ? 0 : 1;
+    }
+}

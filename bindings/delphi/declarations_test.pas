@@ -1,0 +1,124 @@
+{ Calls every function of the host library through the archive README's
+  Delphi declarations (unit ToptenHost, which holds them as the README gives
+  them), against the real topten, and checks what each call sets.
+    declarations_test TOPTEN_PROGRAM SCRATCH_FOLDER }
+program declarations_test;
+
+{$mode delphi}
+
+uses
+  SysUtils, ToptenHost;
+
+const
+  Ok = 0;
+  NotStarted = 4;
+  Pending = 9;
+  SubjectProgram = 4;
+  Enoent = 2;
+
+var
+  checks: Integer = 0;
+  failed: Integer = 0;
+
+procedure Check(const what: string; good: Boolean; const seen: string);
+begin
+  Inc(checks);
+  if not good then
+    Inc(failed);
+  if good then
+    WriteLn('ok: ', what, ' (', seen, ')')
+  else
+    WriteLn('FAILED: ', what, ' (', seen, ')');
+end;
+
+procedure SameInt(const what: string; seen, want: Int64);
+begin
+  Check(what, seen = want, Format('got %d, want %d', [seen, want]));
+end;
+
+procedure SameText(const what: string; const seen, want: AnsiString);
+begin
+  Check(what, seen = want, 'got "' + seen + '", want "' + want + '"');
+end;
+
+var
+  program_path, folder, exchange, missing, beside: AnsiString;
+  place, status, frame, i: Integer;
+  pending_entry: Pointer;
+  entries: array[0..9] of TToptenEntry;
+  clean: array[0..235] of AnsiChar;
+  path_buffer: array[0..4095] of AnsiChar;
+  failure: TToptenFailure;
+  names, scores: array[0..3] of AnsiString;
+begin
+  program_path := ParamStr(1);
+  folder := ParamStr(2);
+  exchange := folder + '/ranking.txt';
+
+  SameInt('topten_enter', topten_enter(PAnsiChar(program_path), PAnsiChar(exchange), 'Ann', 50, place), Ok);
+  SameInt('topten_enter''s place', place, 1);
+  { Not about the time limit: a minute, enough for any busy machine. }
+  SameInt('topten_enter_timed',
+    topten_enter_timed(PAnsiChar(program_path), PAnsiChar(exchange), 'Bob', 70, 60000, place), Ok);
+  SameInt('topten_enter_timed''s place', place, 1);
+
+  SameInt('topten_enter_start',
+    topten_enter_start(PAnsiChar(program_path), PAnsiChar(exchange), 'Cy', 60, 60000, pending_entry), Ok);
+  status := Pending;
+  place := -1;
+  frame := 0;
+  while (status = Pending) and (frame < 2 * 60 * 60) do
+  begin
+    status := topten_enter_poll(pending_entry, place);
+    if status = Pending then
+      Sleep(16);
+    Inc(frame);
+  end;
+  SameInt('topten_enter_poll', status, Ok);
+  SameInt('topten_enter_poll''s place', place, 2);
+
+  SameInt('topten_read', topten_read(PAnsiChar(exchange), @entries[0]), Ok);
+  names[0] := 'Bob'; names[1] := 'Cy'; names[2] := 'Ann'; names[3] := '';
+  scores[0] := '70'; scores[1] := '60'; scores[2] := '50'; scores[3] := '';
+  for i := 0 to 3 do
+  begin
+    SameInt(Format('entry %d place', [i + 1]), entries[i].place, i + 1);
+    SameText(Format('entry %d name', [i + 1]), AnsiString(PAnsiChar(@entries[i].name[0])), names[i]);
+    SameText(Format('entry %d score text', [i + 1]),
+      AnsiString(PAnsiChar(@entries[i].score_text[0])), scores[i]);
+  end;
+  SameInt('entry 1 score', entries[0].score, 70);
+  SameInt('entry 10 place', entries[9].place, 10);
+
+  SameInt('topten_place_for', topten_place_for(PAnsiChar(exchange), 55, place), Ok);
+  SameInt('topten_place_for''s place', place, 3);
+
+  SameInt('topten_clean_name', topten_clean_name('Jean-Luc', @clean[0], SizeOf(clean)), Ok);
+  SameText('topten_clean_name''s name', AnsiString(PAnsiChar(@clean[0])), 'Jean'#$81#$7C'Luc');
+
+  SameInt('topten_path_beside_program',
+    topten_path_beside_program('topten', @path_buffer[0], SizeOf(path_buffer)), Ok);
+  beside := AnsiString(PAnsiChar(@path_buffer[0]));
+  Check('topten_path_beside_program''s path',
+    beside = ExtractFilePath(ParamStr(0)) + 'topten', beside);
+
+  missing := folder + '/no-such-program';
+  SameInt('topten_enter, a missing program',
+    topten_enter(PAnsiChar(missing), PAnsiChar(exchange), 'Dee', 5, place), NotStarted);
+  topten_last_failure(failure);
+  SameInt('failure status', failure.status, NotStarted);
+  SameInt('failure subject', failure.subject, SubjectProgram);
+  SameInt('failure system error', failure.system_error, Enoent);
+  SameText('failure path', AnsiString(PAnsiChar(@failure.path[0])), missing);
+  SameText('topten_status_text', AnsiString(topten_status_text(NotStarted)),
+    'program not started; ranking unchanged');
+
+  SameInt('topten_place_for after the failure', topten_place_for(PAnsiChar(exchange), 1, place), Ok);
+  topten_last_failure(failure);
+  SameInt('failure status after a success', failure.status, Ok);
+  SameText('failure path after a success', AnsiString(PAnsiChar(@failure.path[0])), '');
+
+  WriteLn(Format('Delphi: %d of %d checks passed', [checks - failed, checks]));
+  if failed <> 0 then
+    Halt(1);
+end.

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Compiles the archive README's C# or Delphi declarations exactly as they
+stand, with only the library's name changed to the native one, together with
+a test program in that language (bindings/csharp, bindings/delphi), and runs
+it against the native shared library and the real topten.
+
+    run_declarations.py csharp|pascal README LIBRARY TOPTEN
+
+C# is compiled with Mono's mcs and run with mono; Delphi with Free Pascal in
+Delphi mode. Each program prints its checks and exits 0 only when all pass.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def code_block(readme, language):
+    blocks = re.findall(r"```" + language + r"\n(.*?)```", readme, re.S)
+    if len(blocks) != 1:
+        raise SystemExit(f"README: want one {language} block, found {len(blocks)}")
+    return blocks[0]
+
+
+def native_name(block, declared, native):
+    """The block with the library's name changed, and nothing else."""
+    if block.count(declared) != 1:
+        raise SystemExit(f"the block names the library {block.count(declared)} times, not once: "
+                         f"{declared}")
+    return block.replace(declared, native)
+
+
+def run(command, env=None):
+    print("+ " + " ".join(command), flush=True)
+    done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    if done.returncode != 0:
+        raise SystemExit(f"{command[0]} failed with status {done.returncode}")
+
+
+def csharp(block, work, library_folder, program, environment):
+    # Mono finds "topten_host" as libtopten_host.so on the library path.
+    with open(os.path.join(work, "Topten.cs"), "w", encoding="utf-8") as f:
+        f.write(native_name(block, '"topten_host.dll"', '"topten_host"'))
+    exe = os.path.join(work, "declarations_test.exe")
+    run([shutil.which("mcs") or "mcs", "-nologo", "-warnaserror", "-out:" + exe,
+         os.path.join(work, "Topten.cs"), os.path.join(HERE, "csharp", "declarations_test.cs")])
+    run(["mono", exe, program, work], environment)
+
+
+def pascal(block, work, library_folder, program, environment):
+    # The declarations as they stand make the interface of a unit; Free
+    # Pascal links "topten_host" as -ltopten_host.
+    with open(os.path.join(work, "toptenhost.pas"), "w", encoding="utf-8") as f:
+        f.write("unit ToptenHost;\n\n{$mode delphi}\n\ninterface\n\n")
+        f.write(native_name(block, "'topten_host.dll'", "'topten_host'"))
+        f.write("\nimplementation\n\nend.\n")
+    shutil.copy(os.path.join(HERE, "delphi", "declarations_test.pas"), work)
+    run(["fpc", "-Mdelphi", "-Sew", "-v0", "-Fu" + work, "-Fl" + library_folder, "-FE" + work,
+         os.path.join(work, "declarations_test.pas")])
+    run([os.path.join(work, "declarations_test"), program, work], environment)
+
+
+def main():
+    language, readme_path, library, program = sys.argv[1:5]
+    with open(readme_path, encoding="utf-8") as f:
+        block = code_block(f.read(), language)
+    library_folder = os.path.dirname(os.path.abspath(library))
+    environment = dict(os.environ)
+    environment["LD_LIBRARY_PATH"] = library_folder + (
+        ":" + environment["LD_LIBRARY_PATH"] if environment.get("LD_LIBRARY_PATH") else "")
+    with tempfile.TemporaryDirectory(prefix="topten-declarations-") as work:
+        {"csharp": csharp, "pascal": pascal}[language](
+            block, work, library_folder, os.path.abspath(program), environment)
+
+
+if __name__ == "__main__":
+    main()

@@ -83,6 +83,24 @@ static class DeclarationsTest
         Same("topten_place_for", Topten.topten_place_for(exchange, 55, out place), Ok);
         Same("topten_place_for's place", place, 3);
 
+        Same("topten_read_timed", Topten.topten_read_timed(exchange, 0, entries), Ok);
+        Same("topten_read_timed's first name", Shown(entries[0].name), "Bob");
+        Same("topten_place_for_timed", Topten.topten_place_for_timed(exchange, 65, 0, out place), Ok);
+        Same("topten_place_for_timed's place", place, 2);
+
+        byte[] sjis = new byte[236];
+        int changed = -1;
+        Same("topten_name_from_utf8",
+             Topten.topten_name_from_utf8(Encoding.UTF8.GetBytes("Zoë\0"), sjis, (UIntPtr)sjis.Length,
+                                          out changed), Ok);
+        Same("topten_name_from_utf8's name", Shown(sjis), "Zoe");
+        Same("topten_name_from_utf8's changed", changed, 1);
+        byte[] utf8 = new byte[64];
+        byte[] hanako = { 0x89, 0xD4, 0x8E, 0x71, 0 };
+        Same("topten_name_to_utf8", Topten.topten_name_to_utf8(hanako, utf8, (UIntPtr)utf8.Length), Ok);
+        Same("topten_name_to_utf8's text",
+             Encoding.UTF8.GetString(utf8, 0, Array.IndexOf(utf8, (byte)0)), "花子");
+
         byte[] clean = new byte[236];
         Same("topten_clean_name",
              Topten.topten_clean_name(Text("Jean-Luc"), clean, (UIntPtr)clean.Length), Ok);

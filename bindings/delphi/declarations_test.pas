@@ -43,7 +43,7 @@ end;
 
 var
   program_path, folder, exchange, missing, beside: AnsiString;
-  place, status, frame, i: Integer;
+  place, status, frame, i, changed: Integer;
   pending_entry: Pointer;
   entries: array[0..9] of TToptenEntry;
   clean: array[0..235] of AnsiChar;
@@ -92,6 +92,21 @@ begin
 
   SameInt('topten_place_for', topten_place_for(PAnsiChar(exchange), 55, place), Ok);
   SameInt('topten_place_for''s place', place, 3);
+
+  SameInt('topten_read_timed', topten_read_timed(PAnsiChar(exchange), 0, @entries[0]), Ok);
+  SameText('topten_read_timed''s first name', AnsiString(PAnsiChar(@entries[0].name[0])), 'Bob');
+  SameInt('topten_place_for_timed', topten_place_for_timed(PAnsiChar(exchange), 65, 0, place), Ok);
+  SameInt('topten_place_for_timed''s place', place, 2);
+
+  changed := -1;
+  SameInt('topten_name_from_utf8',
+    topten_name_from_utf8('Zo'#$C3#$AB, @clean[0], SizeOf(clean), changed), Ok);
+  SameText('topten_name_from_utf8''s name', AnsiString(PAnsiChar(@clean[0])), 'Zoe');
+  SameInt('topten_name_from_utf8''s changed', changed, 1);
+  SameInt('topten_name_to_utf8',
+    topten_name_to_utf8(#$89#$D4#$8E#$71, @path_buffer[0], SizeOf(path_buffer)), Ok);
+  SameText('topten_name_to_utf8''s text', AnsiString(PAnsiChar(@path_buffer[0])),
+    #$E8#$8A#$B1#$E5#$AD#$90);
 
   SameInt('topten_clean_name', topten_clean_name('Jean-Luc', @clean[0], SizeOf(clean)), Ok);
   SameText('topten_clean_name''s name', AnsiString(PAnsiChar(@clean[0])), 'Jean'#$81#$7C'Luc');

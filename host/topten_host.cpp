@@ -56,10 +56,14 @@ struct SidePath {
   char text[4096];
 };
 
+// The platform's limit is counted in its own units (UTF-16 units on
+// Windows), the buffer in bytes.
 bool side_path(const char* path, const char* suffix, SidePath* out) {
   size_t length = strlen(path);
   size_t suffix_size = strlen(suffix) + 1;
-  if (length + suffix_size > kPathLimit || length + suffix_size > sizeof out->text) return false;
+  size_t units = path_units(path);
+  if (units >= kPathLimit || kPathLimit - units < suffix_size) return false;
+  if (length + suffix_size > sizeof out->text) return false;
   memcpy(out->text, path, length);
   memcpy(out->text + length, suffix, suffix_size);
   return true;
@@ -290,7 +294,7 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   return outcome;
 }
 
-Outcome read_exchange_text(const char* exchange_path, char** text) {
+Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text) {
   *text = nullptr;
   SidePath lock_path;
   if (!exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
@@ -298,8 +302,7 @@ Outcome read_exchange_text(const char* exchange_path, char** text) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, false, deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS), &lock) ==
-      LockOutcome::kBusy) {
+  if (take_lock(lock_path.text, false, deadline_ms, &lock) == LockOutcome::kBusy) {
     return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
   }
   bool missing = false;
@@ -315,6 +318,81 @@ Outcome read_exchange_text(const char* exchange_path, char** text) {
   }
   return outcome;
 }
+
+Outcome out_of_memory() { return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr); }
+
+AnsiPaths paths_from_ansi(const char* program, const char* exchange_path) {
+  AnsiPaths paths = {nullptr, nullptr, true};
+  if (program) paths.program = path_from_ansi(program);
+  if (exchange_path) paths.exchange_path = path_from_ansi(exchange_path);
+  paths.complete = (paths.program || !program) && (paths.exchange_path || !exchange_path);
+  return paths;
+}
+
+void release_paths(AnsiPaths* paths) {
+  free(paths->program);
+  free(paths->exchange_path);
+  *paths = {nullptr, nullptr, true};
+}
+
+Outcome path_as_given(Outcome outcome, const char* used, const char* given) {
+  if (outcome.path && outcome.path == used) outcome.path = given;
+  return outcome;
+}
+
+namespace {
+
+// The ranking as topten_read gives it, waiting for the lock until
+// `deadline_ms`.
+Outcome read_entries(const char* exchange_path, int64_t deadline_ms,
+                     topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  char* text = nullptr;
+  Outcome outcome = entries ? read_exchange_text(exchange_path, deadline_ms, &text)
+                            : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  RankingTable* table = nullptr;
+  if (outcome.status == TOPTEN_OK) {
+    table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (!table) outcome = out_of_memory();
+  }
+  if (outcome.status == TOPTEN_OK) {
+    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
+    for (int slot = 0; slot < kRankingSlots; ++slot) {
+      topten_entry* entry = &entries[slot];
+      memset(entry, 0, sizeof *entry);
+      entry->place = slot + 1;
+      memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
+      memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
+      entry->score = score_value(entry->score_text);
+    }
+  }
+  free(table);
+  free(text);
+  return outcome;
+}
+
+// The place `score` would win, as topten_place_for gives it.
+Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms, int* place) {
+  char* text = nullptr;
+  Outcome outcome = place ? read_exchange_text(exchange_path, deadline_ms, &text)
+                          : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (outcome.status == TOPTEN_OK) {
+    // The merge itself, on a request with a stand-in name, so the answer
+    // follows every rule the program follows.
+    char* request = make_request("?", score, text);
+    RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
+    if (request && table) {
+      *place = merge_submission(request, table);
+    } else {
+      outcome = out_of_memory();
+    }
+    free(table);
+    free(request);
+  }
+  free(text);
+  return outcome;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -347,8 +425,14 @@ const char* TOPTEN_CALL topten_status_text(topten_status status) {
 topten_status TOPTEN_CALL topten_enter_timed(const char* program, const char* exchange_path,
                                              const char* name, int32_t score,
                                              unsigned time_limit_ms, int* place) {
-  Outcome outcome =
-      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
+  const int64_t deadline = deadline_after(time_limit_ms);
+  AnsiPaths paths = paths_from_ansi(program, exchange_path);
+  Outcome outcome = paths.complete ? enter_blocking(paths.program, paths.exchange_path, name,
+                                                    score, deadline, place)
+                                   : out_of_memory();
+  outcome = path_as_given(outcome, paths.program, program);
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
   record_outcome(outcome);
   return outcome.status;
 }
@@ -359,51 +443,48 @@ topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange
                             place);
 }
 
+topten_status TOPTEN_CALL topten_enter_utf8(const char* program, const char* exchange_path,
+                                            const char* name, int32_t score,
+                                            unsigned time_limit_ms, int* place) {
+  Outcome outcome =
+      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
 topten_status TOPTEN_CALL topten_read(const char* exchange_path,
                                       topten_entry entries[TOPTEN_RANKING_SLOTS]) {
-  char* text = nullptr;
-  Outcome outcome = entries ? read_exchange_text(exchange_path, &text)
-                            : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  RankingTable* table = nullptr;
-  if (outcome.status == TOPTEN_OK) {
-    table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-    if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
-  }
-  if (outcome.status == TOPTEN_OK) {
-    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
-    for (int slot = 0; slot < kRankingSlots; ++slot) {
-      topten_entry* entry = &entries[slot];
-      memset(entry, 0, sizeof *entry);
-      entry->place = slot + 1;
-      memcpy(entry->name, table->entries[slot].name, sizeof entry->name);
-      memcpy(entry->score_text, table->entries[slot].score, sizeof entry->score_text);
-      entry->score = score_value(entry->score_text);
-    }
-  }
-  free(table);
-  free(text);
+  const int64_t deadline = deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS);
+  AnsiPaths paths = paths_from_ansi(nullptr, exchange_path);
+  Outcome outcome =
+      paths.complete ? read_entries(paths.exchange_path, deadline, entries) : out_of_memory();
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_read_utf8(const char* exchange_path, unsigned time_limit_ms,
+                                           topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  Outcome outcome = read_entries(exchange_path, deadline_after(time_limit_ms), entries);
   record_outcome(outcome);
   return outcome.status;
 }
 
 topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score, int* place) {
-  char* text = nullptr;
-  Outcome outcome = place ? read_exchange_text(exchange_path, &text)
-                          : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  if (outcome.status == TOPTEN_OK) {
-    // The merge itself, on a request with a stand-in name, so the answer
-    // follows every rule the program follows.
-    char* request = make_request("?", score, text);
-    RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-    if (request && table) {
-      *place = merge_submission(request, table);
-    } else {
-      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
-    }
-    free(table);
-    free(request);
-  }
-  free(text);
+  const int64_t deadline = deadline_after(TOPTEN_DEFAULT_TIME_LIMIT_MS);
+  AnsiPaths paths = paths_from_ansi(nullptr, exchange_path);
+  Outcome outcome =
+      paths.complete ? place_for(paths.exchange_path, score, deadline, place) : out_of_memory();
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32_t score,
+                                                unsigned time_limit_ms, int* place) {
+  Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
   record_outcome(outcome);
   return outcome.status;
 }

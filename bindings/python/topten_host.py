@@ -6,8 +6,13 @@ program, and reads the ranking back, through the shared host library
 
 Names and score texts are bytes (Shift-JIS, code page 932), passed through
 unchanged; ``name_from_str`` and ``name_to_str`` convert for a program that
-works in ``str``. Paths are ``str``, ``bytes`` or path-like objects. A call
-that fails raises ``ToptenError`` with the status and the failure's detail.
+works in ``str``. Paths are ``str``, ``bytes`` or path-like objects: ``str``
+paths go to the library's UTF-8 calls, which reach any folder on Windows
+whatever its code page, ``bytes`` paths to its ANSI calls as they are (on
+Windows, in the ANSI code page). Natively a ``str`` path is the file system's
+bytes (``os.fsencode``). A call that fails raises ``ToptenError`` with the
+status and the failure's detail; the failure's path is the bytes the library
+was given.
 
     lib = topten_host.Library()
     name = lib.clean_name(topten_host.name_from_str("花子"))
@@ -152,14 +157,35 @@ def name_to_str(raw: bytes) -> str:
     return bytes(raw).decode("cp932", errors="replace")
 
 
+def _checked(raw: bytes) -> bytes:
+    if b"\0" in raw:
+        raise ValueError("embedded null byte in path")
+    return raw
+
+
 def _path(path: PathArg) -> bytes:
-    """A path as the library takes it: the ANSI code page on Windows."""
+    """A path for the library's ANSI calls: bytes as they are, ``str`` in the
+    ANSI code page on Windows."""
     path = os.fspath(path)
     if isinstance(path, str):
         path = path.encode("mbcs") if _WINDOWS else os.fsencode(path)
-    if b"\0" in path:
-        raise ValueError("embedded null byte in path")
-    return path
+    return _checked(path)
+
+
+def _utf8_path(path: PathArg) -> bytes:
+    """A path for the library's UTF-8 calls. Bytes given beside a ``str`` are
+    in the ANSI code page on Windows, as the ANSI calls would read them."""
+    path = os.fspath(path)
+    if not _WINDOWS:
+        return _checked(os.fsencode(path))
+    if isinstance(path, bytes):
+        path = path.decode("mbcs")
+    return _checked(path.encode("utf-8"))
+
+
+def _is_text(*paths: PathArg) -> bool:
+    """Whether a call on `paths` goes through the UTF-8 calls: any ``str``."""
+    return any(isinstance(os.fspath(path), str) for path in paths)
 
 
 def _name(name: bytes) -> bytes:
@@ -217,6 +243,14 @@ def _declare(lib) -> None:
         "topten_clean_name": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
+        "topten_enter_utf8": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
+        "topten_enter_start_utf8": (c_int, [
+            c_char_p, c_char_p, c_char_p, c_int32, c_uint,
+            ctypes.POINTER(ctypes.c_void_p)
+        ]),
+        "topten_read_utf8": (c_int, [c_char_p, c_uint, ctypes.POINTER(_Entry)]),
+        "topten_place_for_utf8": (c_int, [c_char_p, c_int32, c_uint, int_p]),
+        "topten_path_beside_program_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -258,8 +292,14 @@ class Library:
         """Enters `name` with `score` by running `program`; returns the place won
         (1 to 10, or 0 when not ranked). Waits at most `time_limit_ms`
         (default 10 s) for the lock and the program together."""
-        args = (_path(program), _path(exchange_path), _name(name), _score(score))
         place = ctypes.c_int(0)
+        if _is_text(program, exchange_path):
+            status = self._lib.topten_enter_utf8(_utf8_path(program), _utf8_path(exchange_path),
+                                                 _name(name), _score(score),
+                                                 _time_limit(time_limit_ms), ctypes.byref(place))
+            self._check(status)
+            return place.value
+        args = (_path(program), _path(exchange_path), _name(name), _score(score))
         if time_limit_ms is None:
             status = self._lib.topten_enter(*args, ctypes.byref(place))
         else:
@@ -272,23 +312,42 @@ class Library:
               time_limit_ms: Optional[int] = None) -> "PendingEntry":
         """Begins an entry that does not block; poll the result until it ends."""
         handle = ctypes.c_void_p()
-        status = self._lib.topten_enter_start(_path(program), _path(exchange_path), _name(name),
-                                              _score(score), _time_limit(time_limit_ms),
-                                              ctypes.byref(handle))
+        if _is_text(program, exchange_path):
+            start, paths = self._lib.topten_enter_start_utf8, (_utf8_path(program),
+                                                               _utf8_path(exchange_path))
+        else:
+            start, paths = self._lib.topten_enter_start, (_path(program), _path(exchange_path))
+        status = start(*paths, _name(name), _score(score), _time_limit(time_limit_ms),
+                       ctypes.byref(handle))
         self._check(status)
         return PendingEntry(self, handle)
 
-    def read(self, exchange_path: PathArg) -> List[Entry]:
-        """The ranking's ten entries, places 1 to 10, read with the program's rules."""
+    def read(self, exchange_path: PathArg, time_limit_ms: Optional[int] = None) -> List[Entry]:
+        """The ranking's ten entries, places 1 to 10, read with the program's rules.
+        Waits at most `time_limit_ms` (default 10 s) for an entry that holds
+        the lock; 0 does not wait (ERROR_BUSY at once)."""
         entries = (_Entry * RANKING_SLOTS)()
-        self._check(self._lib.topten_read(_path(exchange_path), entries))
+        if _is_text(exchange_path) or time_limit_ms is not None:
+            status = self._lib.topten_read_utf8(_utf8_path(exchange_path),
+                                                _time_limit(time_limit_ms), entries)
+        else:
+            status = self._lib.topten_read(_path(exchange_path), entries)
+        self._check(status)
         return [Entry(e.place, e.name, e.score_text, e.score) for e in entries]
 
-    def place_for(self, exchange_path: PathArg, score: int) -> int:
-        """The place `score` would win now (1 to 10, or 0), without entering it."""
+    def place_for(self, exchange_path: PathArg, score: int,
+                  time_limit_ms: Optional[int] = None) -> int:
+        """The place `score` would win now (1 to 10, or 0), without entering it.
+        Waits for the lock as `read` does."""
         place = ctypes.c_int(0)
-        self._check(
-            self._lib.topten_place_for(_path(exchange_path), _score(score), ctypes.byref(place)))
+        if _is_text(exchange_path) or time_limit_ms is not None:
+            status = self._lib.topten_place_for_utf8(_utf8_path(exchange_path), _score(score),
+                                                     _time_limit(time_limit_ms),
+                                                     ctypes.byref(place))
+        else:
+            status = self._lib.topten_place_for(_path(exchange_path), _score(score),
+                                                ctypes.byref(place))
+        self._check(status)
         return place.value
 
     def clean_name(self, name: bytes) -> bytes:
@@ -302,11 +361,14 @@ class Library:
         """The path of `file_name` in the running program's folder (for Python,
         the interpreter's); ``str`` for a ``str`` argument, else ``bytes``."""
         file_name = os.fspath(file_name)
+        if isinstance(file_name, str):
+            raw = _utf8_path(file_name)
+            out = ctypes.create_string_buffer(4 * FAILURE_PATH_SIZE + len(raw) + 1)
+            self._check(self._lib.topten_path_beside_program_utf8(raw, out, len(out)))
+            return out.value.decode("utf-8") if _WINDOWS else os.fsdecode(out.value)
         raw = _path(file_name)
         out = ctypes.create_string_buffer(FAILURE_PATH_SIZE + len(raw) + 1)
         self._check(self._lib.topten_path_beside_program(raw, out, len(out)))
-        if isinstance(file_name, str):
-            return out.value.decode("mbcs") if _WINDOWS else os.fsdecode(out.value)
         return out.value
 
 
@@ -368,14 +430,14 @@ def start(program: PathArg, exchange_path: PathArg, name: bytes, score: int,
     return default_library().start(program, exchange_path, name, score, time_limit_ms)
 
 
-def read(exchange_path: PathArg) -> List[Entry]:
+def read(exchange_path: PathArg, time_limit_ms: Optional[int] = None) -> List[Entry]:
     """Library.read on the default library."""
-    return default_library().read(exchange_path)
+    return default_library().read(exchange_path, time_limit_ms)
 
 
-def place_for(exchange_path: PathArg, score: int) -> int:
+def place_for(exchange_path: PathArg, score: int, time_limit_ms: Optional[int] = None) -> int:
     """Library.place_for on the default library."""
-    return default_library().place_for(exchange_path, score)
+    return default_library().place_for(exchange_path, score, time_limit_ms)
 
 
 def clean_name(name: bytes) -> bytes:

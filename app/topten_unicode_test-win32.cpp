@@ -57,7 +57,8 @@ TEST(ToptenUnicodePaths, EntersAnyFolderStartedWithCreateProcessW) {
       SCOPED_TRACE(start.what);
       write_wide_bytes(folder + L"\\ex.txt", kZedRequest);
       DeleteFileW((folder + L"\\ex.txt.sys").c_str());
-      ProcessOutcome outcome = run_topten_wide_command_line(command_line(start.path), start.current);
+      ProcessOutcome outcome =
+          run_topten_wide_command_line(command_line(start.path), start.current);
       ASSERT_TRUE(outcome.started);
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(read_wide_bytes(folder + L"\\ex.txt"), zed_entered());

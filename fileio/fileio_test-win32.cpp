@@ -444,8 +444,7 @@ TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
 TEST(FileioUnicodePaths, ReadsAndWritesInAnyFolderByItsUtf8Path) {
   const wchar_t* const folders[] = {
       L"\u30e9\u30f3\u30ad\u30f3\u30b0",  // ランキング
-      L"caf\u00e9",
-      L"Zo\u00eb M\u00fcller\\\u30e9\u30f3\u30ad\u30f3\u30b0",
+      L"caf\u00e9", L"Zo\u00eb M\u00fcller\\\u30e9\u30f3\u30ad\u30f3\u30b0",
       L"\U0001f3c6 scores",  // two UTF-16 units
   };
   for (const wchar_t* name : folders) {

@@ -78,8 +78,8 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                nullptr, nullptr, &startup, &process);
   release(wide_program, wide_line);
   if (!started) return ProgramOutcome::kNotStarted;
   CloseHandle(process.hThread);

@@ -427,8 +427,8 @@ topten_status TOPTEN_CALL topten_enter_timed(const char* program, const char* ex
                                              unsigned time_limit_ms, int* place) {
   const int64_t deadline = deadline_after(time_limit_ms);
   AnsiPaths paths = paths_from_ansi(program, exchange_path);
-  Outcome outcome = paths.complete ? enter_blocking(paths.program, paths.exchange_path, name,
-                                                    score, deadline, place)
+  Outcome outcome = paths.complete ? enter_blocking(paths.program, paths.exchange_path, name, score,
+                                                    deadline, place)
                                    : out_of_memory();
   outcome = path_as_given(outcome, paths.program, program);
   outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
@@ -444,8 +444,8 @@ topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange
 }
 
 topten_status TOPTEN_CALL topten_enter_utf8(const char* program, const char* exchange_path,
-                                            const char* name, int32_t score,
-                                            unsigned time_limit_ms, int* place) {
+                                            const char* name, int32_t score, unsigned time_limit_ms,
+                                            int* place) {
   Outcome outcome =
       enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
   record_outcome(outcome);

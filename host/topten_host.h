@@ -221,9 +221,8 @@ TOPTEN_API topten_status TOPTEN_CALL topten_enter_start_utf8(const char* program
 TOPTEN_API topten_status TOPTEN_CALL topten_read_utf8(const char* exchange_path,
                                                       unsigned time_limit_ms,
                                                       topten_entry entries[TOPTEN_RANKING_SLOTS]);
-TOPTEN_API topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path,
-                                                           int32_t score, unsigned time_limit_ms,
-                                                           int* place);
+TOPTEN_API topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32_t score,
+                                                           unsigned time_limit_ms, int* place);
 /* topten_path_beside_program in UTF-8: any folder. */
 TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char* file_name,
                                                                      char* out, size_t out_size);

@@ -62,9 +62,9 @@ void run_pending(void* argument) {
 
 // Begins an entry on paths in the library's form; `given_program` and
 // `given_exchange_path` are the caller's, for the last failure.
-Outcome start_entry(const char* program, const char* exchange_path, const char* name,
-                    int32_t score, int64_t deadline_ms, topten_pending** pending,
-                    const char* given_program, const char* given_exchange_path) {
+Outcome start_entry(const char* program, const char* exchange_path, const char* name, int32_t score,
+                    int64_t deadline_ms, topten_pending** pending, const char* given_program,
+                    const char* given_exchange_path) {
   Outcome outcome = check_entry(program, exchange_path, name);
   if (outcome.status == TOPTEN_OK && !pending) {
     outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};

@@ -90,8 +90,9 @@ TEST(ToptenHostUnicodePaths, AFailureNamesThePathAsTheCallWasGivenIt) {
     const std::string folder = scratch.path() + "\\" + ansi;
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     int place = -1;
-    ASSERT_EQ(topten_enter(topten_program().c_str(), (folder + "\\r.txt").c_str(), "Ann", 5, &place),
-              TOPTEN_OK);
+    ASSERT_EQ(
+        topten_enter(topten_program().c_str(), (folder + "\\r.txt").c_str(), "Ann", 5, &place),
+        TOPTEN_OK);
     EXPECT_EQ(place, 1);
     EXPECT_EQ(read_bytes(folder + "\\r.txt.sys"), "1");
 
@@ -105,9 +106,9 @@ TEST(ToptenHostUnicodePaths, AFailureNamesThePathAsTheCallWasGivenIt) {
 
     const std::string utf8_missing = utf8_from_wide(wide_from_ansi(missing));
     ASSERT_NE(utf8_missing, missing);
-    EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), utf8_missing.c_str(), "Ann", 5, 20000,
-                                &place),
-              TOPTEN_ERROR_FILE);
+    EXPECT_EQ(
+        topten_enter_utf8(topten_program().c_str(), utf8_missing.c_str(), "Ann", 5, 20000, &place),
+        TOPTEN_ERROR_FILE);
     topten_last_failure(&failure);
     EXPECT_EQ(std::string(failure.path), utf8_missing);
 
@@ -152,8 +153,8 @@ TEST(ToptenHostUnicodePaths, ThePathBesideAProgramInAnyFolder) {
     const std::wstring folder = wide_from_ansi(scratch.path()) + L"\\" + name;
     make_wide_folders(folder);
     const std::wstring game = folder + L"\\game.exe";
-    ASSERT_TRUE(
-        CopyFileW(wide_from_ansi(program_beside_this_one("host_caller")).c_str(), game.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide_from_ansi(program_beside_this_one("host_caller")).c_str(),
+                          game.c_str(), FALSE));
     Caller caller;
     ASSERT_TRUE(start_wide_caller(game, {"beside_both", "x.txt"}, &caller));
     const std::string ansi_line = read_caller_line(caller);

@@ -47,8 +47,8 @@ bool start_caller(const std::string& program, const std::vector<std::string>& ar
         startup.hStdInput = input;
         startup.hStdOutput = output;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        return CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
-                              nullptr, nullptr, &startup, process);
+        return CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, process);
       },
       caller);
 }
@@ -67,8 +67,8 @@ bool start_wide_caller(const std::wstring& program, const std::vector<std::strin
         startup.hStdInput = input;
         startup.hStdOutput = output;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        return CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
-                              nullptr, nullptr, &startup, process);
+        return CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, process);
       },
       caller);
 }

@@ -96,8 +96,8 @@ ProcessOutcome run_topten_wide_command_line(const std::wstring& command_line,
 namespace {
 
 std::wstring to_wide(UINT code_page, const std::string& text) {
-  int units = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()),
-                                  nullptr, 0);
+  int units =
+      MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(units), L'\0');
   MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
   return wide;
@@ -107,8 +107,8 @@ std::string from_wide(UINT code_page, DWORD flags, const std::wstring& wide) {
   int bytes = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
                                   nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), &text[0],
-                      bytes, nullptr, nullptr);
+  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), &text[0], bytes,
+                      nullptr, nullptr);
   return text;
 }
 
@@ -134,8 +134,8 @@ void write_wide_bytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string read_wide_bytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char chunk[4096];

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "testing/caller.h"
-
 #include "testing/process.h"
 
 // Starts topten, which sits beside the test program, with `command_line`

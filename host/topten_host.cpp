@@ -352,7 +352,7 @@ Outcome read_entries(const char* exchange_path, int64_t deadline_ms,
   RankingTable* table = nullptr;
   if (outcome.status == TOPTEN_OK) {
     table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
-    if (!table) outcome = out_of_memory();
+    if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
   }
   if (outcome.status == TOPTEN_OK) {
     read_ranking_lines(const_cast<char*>(ranking_part(text)), table);

@@ -83,12 +83,17 @@ Outcome start_entry(const char* program, const char* exchange_path, const char* 
     entry->score = score;
     entry->deadline_ms = deadline_ms;
   }
-  if (!entry || !entry->program || !entry->exchange_path || !entry->given_program ||
-      !entry->given_exchange_path || !entry->name || !start_thread(run_pending, entry)) {
-    if (entry) release(entry);
-    return out_of_memory();
+  if (entry && (!entry->given_program || !entry->given_exchange_path)) {
+    release(entry);
+    entry = nullptr;
   }
-  *pending = entry;
+  if (!entry || !entry->program || !entry->exchange_path || !entry->name ||
+      !start_thread(run_pending, entry)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+    if (entry) release(entry);
+    entry = nullptr;
+  }
+  if (entry) *pending = entry;
   return outcome;
 }
 

@@ -93,7 +93,7 @@ size_t folder_length(const wchar_t* path) {
 void append_hex(wchar_t* out, DWORD value) {
   static const wchar_t kDigits[] = L"0123456789abcdef";
   for (int shift = 28; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 0xF];
-  *out = '\0';
+  *out = L'\0';
 }
 
 bool write_and_close(HANDLE file, const char* text, DWORD length, bool flush) {

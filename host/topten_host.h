@@ -82,7 +82,9 @@ typedef enum topten_status {
    * ten lines). topten_read: the entries hold the ranking. */
   TOPTEN_OK = 0,
   /* A null pointer, or a path too long (the exchange path with ".lock"
-   * must fit the platform's longest path). Nothing was written. */
+   * must fit the platform's longest path, counted as the system counts it)
+   * or, on Windows, an exchange path given to a _utf8 call that is not
+   * valid UTF-8. Nothing was written. */
   TOPTEN_ERROR_ARGUMENT = 1,
   /* The name is empty, longer than TOPTEN_NAME_MAX bytes, or holds CR, LF or
    * "-". A name is cut at its first hyphen when the ranking is read back, so

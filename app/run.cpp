@@ -36,7 +36,10 @@ int run_update(char* tail) {
   // The exchange path is everything after that one space, taken verbatim.
   const char* exchange_path = token_end + 1;
   size_t path_length = strlen(exchange_path);
-  if (path_length + sizeof kRankSuffix > kPathLimit ||
+  // The platform's limit in its own units (UTF-16 units on Windows); the
+  // buffer's in bytes.
+  size_t path_units_used = path_units(exchange_path);
+  if (path_units_used >= kPathLimit || kPathLimit - path_units_used < sizeof kRankSuffix ||
       path_length + sizeof kRankSuffix > kRankPathSize) {
     return 0;
   }

@@ -8,7 +8,8 @@
 #endif
 
 // Runs one update on `tail`, the command line without the program's name:
-// the keyword, one space, then the exchange file's path to its end. Writes
+// the keyword, one space, then the exchange file's path to its end, in the
+// form the file code takes (UTF-8 on Windows, bytes natively). Writes
 // into `tail`. Every failure is silent; always returns 0, the exit status.
 int run_update(char* tail);
 

@@ -42,7 +42,7 @@ topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATF
 topten_test(run_test app/run_test.cpp)
 if(WIN32)
   topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp
-              app/topten_tail_test-win32.cpp)
+              app/topten_tail_test-win32.cpp app/topten_unicode_test-win32.cpp)
 else()
   topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
               app/topten_faults_test-posix.cpp app/topten_files_test-posix.cpp)
@@ -63,8 +63,12 @@ endforeach()
 add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
+set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp)
+if(WIN32)
+  list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
+endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
-            host/topten_host_test-${TOPTEN_PLATFORM}.cpp host/topten_host_names_test.cpp)
+            ${host_platform_tests} host/topten_host_names_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
@@ -124,12 +128,13 @@ if(WIN32)
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   # Exactly the calls topten_host.h declares, under their undecorated names.
   set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
-      topten_enter_timed topten_last_failure topten_name_from_utf8 topten_name_to_utf8
-      topten_path_beside_program topten_place_for topten_place_for_timed topten_read
-      topten_read_timed topten_status_text)
+      topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_last_failure
+      topten_name_from_utf8 topten_name_to_utf8 topten_path_beside_program
+      topten_path_beside_program_utf8 topten_place_for topten_place_for_timed
+      topten_place_for_utf8 topten_read topten_read_timed topten_read_utf8 topten_status_text)
   string(JOIN " " host_exports ${host_exports})
   set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"
-                       ENVIRONMENT "PE_EXPORTS=${host_exports}")
+                       ENVIRONMENT "PE_EXPORTS=${host_exports};LC_ALL=C")
 
   # The DLL as other languages use it: loaded by name, every export called
   # through GetProcAddress with the declared convention.
@@ -147,6 +152,23 @@ if(WIN32)
   set_tests_properties(host_example_dll_setup PROPERTIES FIXTURES_SETUP host_example_dll_ranking)
   set_tests_properties(host_example_dll PROPERTIES FIXTURES_REQUIRED host_example_dll_ranking
                        PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
+
+  # Paths in folders whose names one code page or the other lacks, under
+  # the Western (1252) and the Japanese (932) code page.
+  foreach(program fileio_test topten_test topten_host_test topten_host_dll_test)
+    foreach(code_page 1252 932)
+      if(code_page EQUAL 932)
+        set(locale ja_JP.UTF-8)
+      else()
+        set(locale C.UTF-8)
+      endif()
+      add_test(NAME ${program}_unicode_paths_${code_page}
+               COMMAND ${program} --gtest_filter=*UnicodePath*)
+      set_tests_properties(${program}_unicode_paths_${code_page} PROPERTIES
+        ENVIRONMENT "LANG=${locale};LC_ALL=${locale}"
+        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|0 tests from 0 test suites")
+    endforeach()
+  endforeach()
 
   add_test(NAME release_archive
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}

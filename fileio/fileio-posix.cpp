@@ -17,6 +17,8 @@
 
 const size_t kPathLimit = PATH_MAX;
 
+size_t path_units(const char* path) { return strlen(path); }
+
 char* read_whole_file(const char* path, bool* missing) {
   if (missing) *missing = false;
   if (!path) return nullptr;

@@ -1,7 +1,9 @@
 // Windows file access through kernel32: a plain read, and a crash-safe
 // replacement (temporary file, flush, MoveFileEx) for writing, with the plain
 // rewrite where the replacement is refused. The replacement carries the old
-// file's attributes over.
+// file's attributes over. Paths come in UTF-8 and go to the wide calls in
+// UTF-16, so that no folder is out of reach in any ANSI code page.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -12,6 +14,11 @@
 
 const size_t kPathLimit = MAX_PATH;
 
+size_t path_units(const char* path) {
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  return units <= 0 ? SIZE_MAX : static_cast<size_t>(units) - 1;
+}
+
 namespace {
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -21,15 +28,41 @@ bool is_read_only(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// `path` in UTF-16: a new buffer (release with free()), or null with the
+// system's error set when it is not valid UTF-8 (a byte sequence no file
+// name can hold) or no memory is left.
+wchar_t* wide_path(const char* path) {
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  wchar_t* wide = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * static_cast<size_t>(units)));
+  if (!wide) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, units);
+  return wide;
+}
+
+// Releases a buffer from wide_path, keeping the system's last error for the
+// caller, who reads it after a failed call.
+void release_wide_path(wchar_t* wide) {
+  DWORD error = GetLastError();
+  free(wide);
+  SetLastError(error);
+}
+
 }  // namespace
 
 char* read_whole_file(const char* path, bool* missing) {
   if (missing) *missing = false;
   if (!path) return nullptr;
+  wchar_t* wide = wide_path(path);
+  if (!wide) return nullptr;
   // Every sharing a holder may ask for: a game that still holds its
   // ranking open for writing (fopen "r+") must not stop the entry.
-  HANDLE file = CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  release_wide_path(wide);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -56,26 +89,20 @@ char* read_whole_file(const char* path, bool* missing) {
 
 namespace {
 
-// The length of `path`'s folder part, its last separator included. Paths are
-// in the system's ANSI code page, where 0x5C can be the second byte of a
-// two-byte character, so lead bytes carry their second byte along.
-size_t folder_length(const char* path) {
+// The length of `path`'s folder part in UTF-16 units, its last separator
+// included. No unit of another character is ever a separator in UTF-16.
+size_t folder_length(const wchar_t* path) {
   size_t folder = 0;
-  for (size_t i = 0; path[i] != '\0'; ++i) {
-    char c = path[i];
-    if (c == '\\' || c == '/' || c == ':') {
-      folder = i + 1;
-    } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && path[i + 1] != '\0') {
-      ++i;
-    }
+  for (size_t i = 0; path[i] != L'\0'; ++i) {
+    if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':') folder = i + 1;
   }
   return folder;
 }
 
-void append_hex(char* out, DWORD value) {
-  static const char kDigits[] = "0123456789abcdef";
+void append_hex(wchar_t* out, DWORD value) {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
   for (int shift = 28; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 0xF];
-  *out = '\0';
+  *out = L'\0';
 }
 
 bool write_and_close(HANDLE file, const char* text, DWORD length, bool flush) {
@@ -104,11 +131,11 @@ DWORD attributes_to_keep(DWORD attributes) {
 // within MAX_PATH, or where the replacement is refused. `attributes` are the
 // existing file's (INVALID_FILE_ATTRIBUTES for none): CREATE_ALWAYS refuses
 // a hidden or system file unless they are given again.
-int write_in_place(const char* path, const char* text, DWORD length, DWORD attributes) {
+int write_in_place(const wchar_t* path, const char* text, DWORD length, DWORD attributes) {
   DWORD kept = attributes_to_keep(attributes);
   // Shared as widely as any holder may have opened the file: another handle
   // that is why the rename was refused must not also stop this write.
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                             kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   return write_and_close(file, text, length, true) ? 1 : 0;
@@ -127,17 +154,15 @@ bool is_passing_refusal(DWORD error) {
 const int kReplaceRetries = 10;
 const DWORD kRetryPauseStep = 25;
 
-}  // namespace
-
-int write_text_file(const char* path, const char* text) {
-  if (!path || !text) return 0;
-  if (path[folder_length(path)] == '\0') return 0;  // no file name
+// write_text_file on the path in UTF-16.
+int write_wide_path(const wchar_t* path, const char* text) {
+  if (path[folder_length(path)] == L'\0') return 0;  // no file name
   DWORD length = static_cast<DWORD>(strlen(text));
 
   // A read-only file is refused at once, as a plain write would be refused;
   // no retry would change that. Otherwise the new file takes on the old
   // one's attributes.
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = GetFileAttributesW(path);
   if (is_read_only(attributes)) {
     SetLastError(ERROR_ACCESS_DENIED);  // the reason that write would give
     return 0;
@@ -146,15 +171,15 @@ int write_text_file(const char* path, const char* text) {
   // The temporary file goes beside the target, named from the target's full
   // path: a relative path from a deep current folder can be short while the
   // temporary file's full path would not fit within MAX_PATH.
-  char temporary[MAX_PATH];
-  DWORD full_length = GetFullPathNameA(path, sizeof temporary, temporary, nullptr);
-  if (full_length == 0 || full_length >= sizeof temporary) {
+  wchar_t temporary[MAX_PATH];
+  DWORD full_length = GetFullPathNameW(path, MAX_PATH, temporary, nullptr);
+  if (full_length == 0 || full_length >= MAX_PATH) {
     return write_in_place(path, text, length, attributes);
   }
   size_t folder = folder_length(temporary);
   // "~tt" + 8 hex digits of the process id + 8 of a counter + ".tmp".
   const size_t kNameLength = 3 + 8 + 8 + 4;
-  if (folder + kNameLength + 1 > sizeof temporary) {
+  if (folder + kNameLength + 1 > MAX_PATH) {
     return write_in_place(path, text, length, attributes);
   }
 
@@ -163,12 +188,12 @@ int write_text_file(const char* path, const char* text) {
   static std::atomic<DWORD> counter{0};
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    char* name = temporary + folder;
-    memcpy(name, "~tt", 3);
+    wchar_t* name = temporary + folder;
+    memcpy(name, L"~tt", 3 * sizeof(wchar_t));
     append_hex(name + 3, GetCurrentProcessId());
     append_hex(name + 11, counter.fetch_add(1));
-    memcpy(name + 19, ".tmp", 5);
-    file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    memcpy(name + 19, L".tmp", 5 * sizeof(wchar_t));
+    file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) break;
     DWORD error = GetLastError();
@@ -181,29 +206,44 @@ int write_text_file(const char* path, const char* text) {
   // Never fall back after a refused byte: that would truncate the old file
   // on the very disk that just failed.
   if (!write_and_close(file, text, length, true)) {
-    DeleteFileA(temporary);
+    DeleteFileW(temporary);
     return 0;
   }
-  // ReplaceFileA would keep the attributes too, but it fails for reasons of
+  // ReplaceFile would keep the attributes too, but it fails for reasons of
   // its own (relative paths under Wine, a target shared for writing) where
   // the move and its fallbacks succeed; so the attributes are carried over
   // by hand. Best effort: the text is what must not be lost.
-  if (DWORD kept = attributes_to_keep(attributes)) SetFileAttributesA(temporary, kept);
+  if (DWORD kept = attributes_to_keep(attributes)) SetFileAttributesW(temporary, kept);
   for (int retry = 0;; ++retry) {
-    if (MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
+    if (MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
     DWORD error = GetLastError();
     if (!is_passing_refusal(error)) {
-      DeleteFileA(temporary);
+      DeleteFileW(temporary);
       return 0;
     }
     if (retry == kReplaceRetries) break;
     Sleep(kRetryPauseStep * (retry + 1));
   }
-  DeleteFileA(temporary);
+  DeleteFileW(temporary);
   return write_in_place(path, text, length, attributes);
+}
+
+}  // namespace
+
+int write_text_file(const char* path, const char* text) {
+  if (!path || !text) return 0;
+  wchar_t* wide = wide_path(path);
+  if (!wide) return 0;
+  int written = write_wide_path(wide, text);
+  release_wide_path(wide);
+  return written;
 }
 
 bool refuses_writing(const char* path) {
   if (!path) return false;
-  return is_read_only(GetFileAttributesA(path));
+  wchar_t* wide = wide_path(path);
+  if (!wide) return false;
+  const bool read_only = is_read_only(GetFileAttributesW(wide));
+  free(wide);
+  return read_only;
 }

@@ -1,15 +1,24 @@
 // Whole-file access for the run: read a file into one new NUL-terminated
-// buffer, and replace a file's contents with a text. Paths and contents are
-// bytes, passed through unchanged. Each platform has its own implementation
-// file (fileio-posix.cpp, fileio-win32.cpp); the build picks one.
+// buffer, and replace a file's contents with a text. Contents are bytes,
+// passed through unchanged. Paths are bytes natively; on Windows they are
+// UTF-8, turned into UTF-16 for the system's wide calls, so a path can name
+// any folder whatever the system's ANSI code page. Each platform has its own
+// implementation file (fileio-posix.cpp, fileio-win32.cpp); the build picks
+// one.
 #ifndef TOPTEN_FILEIO_FILEIO_H_
 #define TOPTEN_FILEIO_FILEIO_H_
 
 #include <stddef.h>
 
-// The longest path, in bytes with its NUL, that the platform's file API
-// takes (PATH_MAX on POSIX, MAX_PATH on Windows).
+// The longest path, with its NUL, that the platform's file API takes, in the
+// units of path_units (PATH_MAX bytes on POSIX, MAX_PATH UTF-16 units on
+// Windows).
 extern const size_t kPathLimit;
+
+// The length of `path` in the units the platform counts against kPathLimit:
+// bytes natively, UTF-16 units on Windows. SIZE_MAX for a path that names no
+// file at all (on Windows, one that is not valid UTF-8).
+size_t path_units(const char* path);
 
 // Reads the whole file at `path` into a new buffer of its size plus one,
 // zero-filled beyond what was read, so the contents are always NUL-terminated.

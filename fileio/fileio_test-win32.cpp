@@ -2,6 +2,7 @@
 // plain rewrite where no temporary name fits, attributes, read-only files and
 // double-byte paths, and that no path keeps a handle or memory.
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -426,26 +427,76 @@ TEST(WriteTextFileWin32, RefusesAPathEndingInASeparatorAtOnce) {
 
 TEST(WriteTextFileWin32, FindsTheFolderByWholeCharactersInTheJapaneseCodePage) {
   if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";
-  // 表 is 0x95 0x5C: its second byte is a backslash, which must not be taken
-  // for the separator between folder and file name (here it would leave the
-  // name empty).
+  // 表 is 0x95 0x5C in the ANSI code page: its second byte is a backslash,
+  // which must not be taken for the separator between folder and file name
+  // (here it would leave the name empty). The file code takes the path in
+  // UTF-8; the test's own calls see the file under its ANSI name.
   ScratchFolder folder;
-  const std::string target =
-      folder / "\x83\x89\x83\x93\x83\x4C\x83\x93\x83\x4F\x95\x5C";  // ランキング表
+  const std::string ansi_name = "\x83\x89\x83\x93\x83\x4C\x83\x93\x83\x4F\x95\x5C";  // ランキング表
+  const std::string target = folder / ansi_name;
   write_bytes(target, "old");
-  EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+  EXPECT_EQ(write_text_file(utf8_from_wide(wide_from_ansi(target)).c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_EQ(folder.entries().size(), 1u);
-  // A name that ends in a lone lead byte ends at its NUL, whatever follows
-  // it in memory: here a separator, which would leave no name.
-  const std::string lone = folder / "a\x95";
-  std::vector<char> buffer(lone.begin(), lone.end());
-  for (char c : {'\0', '\\', '\0'}) buffer.push_back(c);
-  EXPECT_EQ(write_text_file(buffer.data(), "new"), 1);
-  EXPECT_EQ(folder.entries().size(), 2u);  // under whatever name the system made of it
   // Named alone, in the current folder: the name is the whole of 表.
-  EXPECT_EQ(write_in_current_folder(folder.path(), "\x95\x5C", "new"), 1);
+  const std::string table = utf8_from_wide(L"\u8868");
+  EXPECT_EQ(write_in_current_folder(folder.path(), table.c_str(), "new"), 1);
   EXPECT_EQ(read_bytes(folder / "\x95\x5C"), "new");
+}
+
+// Folders whose names one code page or the other lacks: the UTF-8 path
+// reaches the file the wide calls see under that name, through the
+// replacement and through the rewrite in place of a file held open.
+TEST(FileioUnicodePaths, ReadsAndWritesInAnyFolderByItsUtf8Path) {
+  const wchar_t* const folders[] = {
+      L"\u30e9\u30f3\u30ad\u30f3\u30b0",  // ランキング
+      L"caf\u00e9", L"Zo\u00eb M\u00fcller\\\u30e9\u30f3\u30ad\u30f3\u30b0",
+      L"\U0001f3c6 scores",  // two UTF-16 units
+  };
+  for (const wchar_t* name : folders) {
+    SCOPED_TRACE(utf8_from_wide(name));
+    ScratchFolder scratch;
+    const std::wstring folder = wide_from_ansi(scratch.path()) + L"\\" + name;
+    make_wide_folders(folder);
+    const std::wstring target = folder + L"\\ranking.txt";
+    const std::string path = utf8_from_wide(target);
+    bool missing = false;
+    EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(write_text_file(path.c_str(), "first"), 1);
+    EXPECT_EQ(read_wide_bytes(target), "first");
+    char* text = read_whole_file(path.c_str());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "first");
+    free(text);
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(write_text_file(path.c_str(), "second"), 1);
+    CloseHandle(held);
+    EXPECT_EQ(read_wide_bytes(target), "second");
+    EXPECT_EQ(wide_entries(folder), std::vector<std::wstring>{L"ranking.txt"});
+  }
+}
+
+// A path is counted in the UTF-16 units the system counts, and one that is
+// not UTF-8 names no file: nothing is read or written.
+TEST(FileioUnicodePaths, CountsUtf16UnitsAndRefusesAPathThatIsNotUtf8) {
+  EXPECT_EQ(path_units(""), 0u);
+  EXPECT_EQ(path_units("abc"), 3u);
+  EXPECT_EQ(path_units(utf8_from_wide(L"\u30e9\u30f3\u30ad\u30f3\u30b0").c_str()), 5u);
+  EXPECT_EQ(path_units(utf8_from_wide(L"\U0001f3c6").c_str()), 2u);
+  EXPECT_EQ(path_units("caf\xE9"), SIZE_MAX);
+  ScratchFolder folder;
+  for (const char* name : {"caf\xE9", "a\x95", "\xC3"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder / name;
+    bool missing = true;
+    EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(write_text_file(path.c_str(), "new"), 0);
+    EXPECT_TRUE(folder.entries().empty());
+  }
 }
 
 // The host library reads and writes inside the game's long-lived process: no

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -156,5 +157,19 @@ bool running_program_folder(char* out, size_t out_size) {
   char* slash = strrchr(out, '/');
   if (!slash) return false;
   slash[1] = '\0';
+  return true;
+}
+
+char* path_from_ansi(const char* ansi) {
+  size_t size = strlen(ansi) + 1;
+  char* copy = static_cast<char*>(malloc(size));
+  if (copy) memcpy(copy, ansi, size);
+  return copy;
+}
+
+bool path_to_ansi(const char* path, char* out, size_t out_size) {
+  size_t size = strlen(path) + 1;
+  if (size > out_size) return false;
+  memmove(out, path, size);
   return true;
 }

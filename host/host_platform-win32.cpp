@@ -1,10 +1,53 @@
-// The host library's platform part on Windows: CreateProcessA with a time
-// limit, and LockFileEx on the lock file.
+// The host library's platform part on Windows: CreateProcessW with a time
+// limit, LockFileEx on the lock file, and the paths' conversions. Paths come
+// in UTF-8 and go to the wide calls in UTF-16.
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include "host_platform.h"
+
+namespace {
+
+// `text` in `code_page` as UTF-16: a new buffer (release with free()), or
+// null with the system's error set (not valid in that code page with
+// MB_ERR_INVALID_CHARS among `flags`, or no memory left).
+wchar_t* to_wide(UINT code_page, DWORD flags, const char* text) {
+  int units = MultiByteToWideChar(code_page, flags, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  wchar_t* wide = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * static_cast<size_t>(units)));
+  if (!wide) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  MultiByteToWideChar(code_page, flags, text, -1, wide, units);
+  return wide;
+}
+
+// `wide` in `code_page`: a new buffer (release with free()), or null with the
+// system's error set.
+char* from_wide(UINT code_page, DWORD flags, const wchar_t* wide) {
+  int bytes = WideCharToMultiByte(code_page, flags, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return nullptr;
+  char* text = static_cast<char*>(malloc(static_cast<size_t>(bytes)));
+  if (!text) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  WideCharToMultiByte(code_page, flags, wide, -1, text, bytes, nullptr, nullptr);
+  return text;
+}
+
+// Releases buffers, keeping the system's last error for the caller.
+void release(void* first, void* second = nullptr) {
+  DWORD error = GetLastError();
+  free(first);
+  free(second);
+  SetLastError(error);
+}
+
+}  // namespace
 
 int64_t monotonic_ms() { return static_cast<int64_t>(GetTickCount64()); }
 
@@ -23,14 +66,21 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   out = static_cast<char*>(memcpy(out, keyword, strlen(keyword))) + strlen(keyword);
   *out++ = ' ';
   memcpy(out, path, strlen(path) + 1);
+  wchar_t* wide_line = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, command_line);
+  free(command_line);
+  wchar_t* wide_program = wide_line ? to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, program) : nullptr;
+  if (!wide_program) {
+    release(wide_line);
+    return ProgramOutcome::kNotStarted;
+  }
 
-  STARTUPINFOA startup;
+  STARTUPINFOW startup;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  BOOL started = CreateProcessA(program, command_line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                                 nullptr, nullptr, &startup, &process);
-  free(command_line);
+  release(wide_program, wide_line);
   if (!started) return ProgramOutcome::kNotStarted;
   CloseHandle(process.hThread);
   int64_t left = deadline_ms - monotonic_ms();
@@ -52,12 +102,15 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   // excludes other threads of this process as well as other processes, and
   // the system drops the lock when the handle closes or its process ends.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileA(lock_path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, lock_path);
+  if (!wide) return LockOutcome::kUnavailable;
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    file = CreateFileA(lock_path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(wide, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   }
+  release(wide);
   if (file == INVALID_HANDLE_VALUE) return LockOutcome::kUnavailable;
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   DWORD pause = 1;
@@ -119,21 +172,53 @@ bool start_thread(void (*body)(void*), void* argument) {
 }
 
 bool running_program_folder(char* out, size_t out_size) {
-  if (out_size == 0 || out_size > 0xFFFFFFFFu) return false;
-  DWORD length = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(out_size));
+  if (out_size == 0 || out_size > 0x7FFFFFFFu) return false;
+  // The longest path Windows has, \\?\ paths included.
+  const DWORD kUnits = 32768;
+  wchar_t* wide = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * kUnits));
+  if (!wide) return false;
+  DWORD length = GetModuleFileNameW(nullptr, wide, kUnits);
   // A path cut to fit comes back as the full buffer.
-  if (length == 0 || length >= out_size) return false;
-  // The ANSI code page may be a double-byte one, where 0x5C can be the
-  // second byte of a character: lead bytes carry their second byte along.
-  size_t folder = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (out[i] == '\\' || out[i] == '/') {
-      folder = i + 1;
-    } else if (IsDBCSLeadByte(static_cast<BYTE>(out[i])) && i + 1 < length) {
-      ++i;
+  bool found = length != 0 && length < kUnits;
+  if (found) {
+    // No unit of another character is ever a separator in UTF-16.
+    size_t folder = 0;
+    for (size_t i = 0; i < length; ++i) {
+      if (wide[i] == L'\\' || wide[i] == L'/') folder = i + 1;
+    }
+    found = folder != 0;
+    if (found) {
+      wide[folder] = L'\0';
+      found = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, out,
+                                  static_cast<int>(out_size), nullptr, nullptr) != 0;
     }
   }
-  if (folder == 0) return false;
-  out[folder] = '\0';
-  return true;
+  release(wide);
+  return found;
+}
+
+char* path_from_ansi(const char* ansi) {
+  // As the ANSI file calls convert a path: the ANSI code page, no errors.
+  wchar_t* wide = to_wide(CP_ACP, 0, ansi);
+  char* path = wide ? from_wide(CP_UTF8, 0, wide) : nullptr;
+  release(wide);
+  return path;
+}
+
+bool path_to_ansi(const char* path, char* out, size_t out_size) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, path);
+  if (!wide) return false;
+  // No best fit (which makes "é" an "e" in code page 932): a character the
+  // code page lacks shows as the default character, and the way back then
+  // gives another path. Only a path that comes back whole names its file.
+  char* ansi = from_wide(CP_ACP, WC_NO_BEST_FIT_CHARS, wide);
+  wchar_t* back = ansi ? to_wide(CP_ACP, 0, ansi) : nullptr;
+  bool kept = back && wcscmp(back, wide) == 0;
+  bool fits = kept && strlen(ansi) < out_size;
+  if (fits) memcpy(out, ansi, strlen(ansi) + 1);
+  if (back && !kept) SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+  if (kept && !fits) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  release(wide, back);
+  release(ansi);
+  return fits;
 }

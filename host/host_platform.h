@@ -2,6 +2,10 @@
 // code: starting the program with a time limit, the lock beside the exchange
 // file, and a clock. One implementation per platform (host_platform-posix.cpp,
 // host_platform-win32.cpp). Internal to the library.
+//
+// Every path here is in the library's own form, the one the file code takes:
+// UTF-8 on Windows (the system's wide calls take it in UTF-16), bytes
+// natively.
 #ifndef TOPTEN_HOST_HOST_PLATFORM_H_
 #define TOPTEN_HOST_HOST_PLATFORM_H_
 
@@ -53,5 +57,17 @@ bool start_thread(void (*body)(void*), void* argument);
 // The folder of the running program, with its closing separator, into
 // `out` (`out_size` bytes). False when it cannot be had or does not fit.
 bool running_program_folder(char* out, size_t out_size);
+
+// The library's form of `ansi`, a path in the system's ANSI code page as the
+// `A`-style calls take it, converted as the system's ANSI calls convert it:
+// a new buffer (release with free()), or null when no memory is left.
+// Natively a copy.
+char* path_from_ansi(const char* ansi);
+
+// `path` in the system's ANSI code page, into `out` (`out_size` bytes).
+// False when it does not fit, or when the ANSI form would lose or change a
+// character and so name another file (the system error is then
+// ERROR_NO_UNICODE_TRANSLATION). Natively a copy. `out` may be `path` itself.
+bool path_to_ansi(const char* path, char* out, size_t out_size);
 
 #endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -64,10 +64,14 @@ struct SidePath {
   char text[4096];
 };
 
+// The platform's limit is counted in its own units (UTF-16 units on
+// Windows), the buffer in bytes.
 bool side_path(const char* path, const char* suffix, SidePath* out) {
   size_t length = strlen(path);
   size_t suffix_size = strlen(suffix) + 1;
-  if (length + suffix_size > kPathLimit || length + suffix_size > sizeof out->text) return false;
+  size_t units = path_units(path);
+  if (units >= kPathLimit || kPathLimit - units < suffix_size) return false;
+  if (length + suffix_size > sizeof out->text) return false;
   memcpy(out->text, path, length);
   memcpy(out->text + length, suffix, suffix_size);
   return true;
@@ -323,6 +327,27 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
   return outcome;
 }
 
+Outcome out_of_memory() { return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr); }
+
+AnsiPaths paths_from_ansi(const char* program, const char* exchange_path) {
+  AnsiPaths paths = {nullptr, nullptr, true};
+  if (program) paths.program = path_from_ansi(program);
+  if (exchange_path) paths.exchange_path = path_from_ansi(exchange_path);
+  paths.complete = (paths.program || !program) && (paths.exchange_path || !exchange_path);
+  return paths;
+}
+
+void release_paths(AnsiPaths* paths) {
+  free(paths->program);
+  free(paths->exchange_path);
+  *paths = {nullptr, nullptr, true};
+}
+
+Outcome path_as_given(Outcome outcome, const char* used, const char* given) {
+  if (outcome.path && outcome.path == used) outcome.path = given;
+  return outcome;
+}
+
 Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
                      topten_entry entries[TOPTEN_RANKING_SLOTS]) {
   char* text = nullptr;
@@ -361,7 +386,7 @@ Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms,
     if (request && table) {
       *place = merge_submission(request, table);
     } else {
-      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+      outcome = out_of_memory();
     }
     free(table);
     free(request);
@@ -401,8 +426,14 @@ const char* TOPTEN_CALL topten_status_text(topten_status status) {
 topten_status TOPTEN_CALL topten_enter_timed(const char* program, const char* exchange_path,
                                              const char* name, int32_t score,
                                              unsigned time_limit_ms, int* place) {
-  Outcome outcome =
-      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
+  const int64_t deadline = deadline_after(time_limit_ms);
+  AnsiPaths paths = paths_from_ansi(program, exchange_path);
+  Outcome outcome = paths.complete ? enter_blocking(paths.program, paths.exchange_path, name, score,
+                                                    deadline, place)
+                                   : out_of_memory();
+  outcome = path_as_given(outcome, paths.program, program);
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
   record_outcome(outcome);
   return outcome.status;
 }
@@ -415,7 +446,21 @@ topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange
 
 topten_status TOPTEN_CALL topten_read_timed(const char* exchange_path, unsigned time_limit_ms,
                                             topten_entry entries[TOPTEN_RANKING_SLOTS]) {
-  Outcome outcome = read_ranking(exchange_path, deadline_after(time_limit_ms), entries);
+  const int64_t deadline = deadline_after(time_limit_ms);
+  AnsiPaths paths = paths_from_ansi(nullptr, exchange_path);
+  Outcome outcome =
+      paths.complete ? read_ranking(paths.exchange_path, deadline, entries) : out_of_memory();
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_enter_utf8(const char* program, const char* exchange_path,
+                                            const char* name, int32_t score, unsigned time_limit_ms,
+                                            int* place) {
+  Outcome outcome =
+      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
   record_outcome(outcome);
   return outcome.status;
 }
@@ -427,13 +472,32 @@ topten_status TOPTEN_CALL topten_read(const char* exchange_path,
 
 topten_status TOPTEN_CALL topten_place_for_timed(const char* exchange_path, int32_t score,
                                                  unsigned time_limit_ms, int* place) {
-  Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
+  const int64_t deadline = deadline_after(time_limit_ms);
+  AnsiPaths paths = paths_from_ansi(nullptr, exchange_path);
+  Outcome outcome =
+      paths.complete ? place_for(paths.exchange_path, score, deadline, place) : out_of_memory();
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_read_utf8(const char* exchange_path, unsigned time_limit_ms,
+                                           topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  Outcome outcome = read_ranking(exchange_path, deadline_after(time_limit_ms), entries);
   record_outcome(outcome);
   return outcome.status;
 }
 
 topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t score, int* place) {
   return topten_place_for_timed(exchange_path, score, TOPTEN_DEFAULT_TIME_LIMIT_MS, place);
+}
+
+topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32_t score,
+                                                unsigned time_limit_ms, int* place) {
+  Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
+  record_outcome(outcome);
+  return outcome.status;
 }
 
 void TOPTEN_CALL topten_last_failure(topten_failure* failure) {

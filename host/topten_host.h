@@ -5,8 +5,11 @@
  * interface. The implementation is C++17 and shares the program's own file
  * and format code; the files a game adds are listed in README ("The host
  * library"). All text is bytes, passed through unchanged: names in Shift-JIS
- * (code page 932) are written and read back byte for byte, and paths are in
- * the system's ANSI code page.
+ * (code page 932) are written and read back byte for byte. Paths are in the
+ * system's ANSI code page for the calls without a suffix, as for Windows' own
+ * `A` calls, and in UTF-8 for the `_utf8` calls, which reach any folder
+ * whatever the code page (see "Paths in UTF-8" below). Natively a path is
+ * bytes, and both forms take the same bytes.
  *
  * The exchange file is the game's only copy of its ranking between runs. The
  * library writes it crash-safely (a temporary file beside it, flushed, then
@@ -81,7 +84,9 @@ typedef enum topten_status {
    * ten lines). topten_read: the entries hold the ranking. */
   TOPTEN_OK = 0,
   /* A null pointer, or a path too long (the exchange path with ".lock"
-   * must fit the platform's longest path). Nothing was written. */
+   * must fit the platform's longest path, counted as the system counts it)
+   * or, on Windows, an exchange path given to a _utf8 call that is not
+   * valid UTF-8. Nothing was written. */
   TOPTEN_ERROR_ARGUMENT = 1,
   /* The name is empty, longer than TOPTEN_NAME_MAX bytes, or holds CR, LF or
    * "-". A name is cut at its first hyphen when the ranking is read back, so
@@ -219,11 +224,47 @@ TOPTEN_API topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char*
                                                          size_t out_size);
 
 /* The path of `file_name` in the folder of the running program (the game's
- * executable), e.g. to find topten.exe beside it. Returns TOPTEN_OK, or
- * TOPTEN_ERROR_ARGUMENT when a pointer is null or the path does not fit in
- * `out_size` bytes. */
+ * executable), e.g. to find topten.exe beside it, in the ANSI code page.
+ * Returns TOPTEN_OK, or TOPTEN_ERROR_ARGUMENT when a pointer is null, the
+ * path does not fit in `out_size` bytes, or the folder's ANSI form would
+ * lose or change a character and so name another folder (a game installed
+ * under a name the code page lacks): the last failure then has subject
+ * TOPTEN_SUBJECT_PROGRAM and the system error ERROR_NO_UNICODE_TRANSLATION
+ * (1113); topten_path_beside_program_utf8 gives such a path. */
 TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,
                                                                 size_t out_size);
+
+/* Paths in UTF-8. One form of each call that takes or gives a path, with
+ * paths in UTF-8 and a time limit in milliseconds; otherwise as the call
+ * without the suffix. On Windows the library turns the paths into UTF-16
+ * for the system's wide calls and starts the program with CreateProcessW,
+ * so any folder is in reach whatever the system's code page; a path that is
+ * not valid UTF-8 names no file (TOPTEN_ERROR_ARGUMENT for the exchange
+ * path, TOPTEN_ERROR_NOT_STARTED for the program). The longest path is
+ * counted as the system counts it, in UTF-16 units on Windows.
+ *
+ * topten_enter_utf8 and topten_enter_start_utf8: the limit holds for the
+ * lock and the program together, as for topten_enter_timed and
+ * topten_enter_start. topten_read_utf8 and topten_place_for_utf8: the limit
+ * is the wait for the lock; 0 means "do not wait", TOPTEN_ERROR_BUSY at once
+ * while an entry holds the lock, for a game that asks once a frame. */
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_utf8(const char* program,
+                                                       const char* exchange_path, const char* name,
+                                                       int32_t score, unsigned time_limit_ms,
+                                                       int* place);
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_start_utf8(const char* program,
+                                                             const char* exchange_path,
+                                                             const char* name, int32_t score,
+                                                             unsigned time_limit_ms,
+                                                             topten_pending** pending);
+TOPTEN_API topten_status TOPTEN_CALL topten_read_utf8(const char* exchange_path,
+                                                      unsigned time_limit_ms,
+                                                      topten_entry entries[TOPTEN_RANKING_SLOTS]);
+TOPTEN_API topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32_t score,
+                                                           unsigned time_limit_ms, int* place);
+/* topten_path_beside_program in UTF-8: any folder. */
+TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char* file_name,
+                                                                     char* out, size_t out_size);
 
 /* Which file or step a failure concerns. */
 typedef enum topten_failure_subject {
@@ -237,10 +278,12 @@ typedef enum topten_failure_subject {
 /* The last failure of a call on this thread (a poll that finished counts
  * as the call): its status, the system's error code (errno, or
  * GetLastError() on Windows; 0 when no system call failed) and the file or
- * program concerned, with its path. The error code is a uint32_t, not an
- * unsigned long (4 bytes on Windows, 8 on 64-bit Linux and macOS), so that
- * the record has one layout on every platform and other languages declare
- * it alike: 4-byte status, error and subject, then the path. */
+ * program concerned, with its path as the call was given it (in the ANSI
+ * code page or UTF-8, as the call took it; with ".sys" or ".lock" for the
+ * rank and lock files). The error code is a uint32_t, not an unsigned long
+ * (4 bytes on Windows, 8 on 64-bit Linux and macOS), so that the record has
+ * one layout on every platform and other languages declare it alike: 4-byte
+ * status, error and subject, then the path. */
 typedef struct topten_failure {
   topten_status status;
   uint32_t system_error;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "testing/process.h"
+#include "testing/process-win32.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
 
@@ -28,6 +28,8 @@ typedef topten_status(TOPTEN_CALL* NameFromUtf8)(const char*, char*, size_t, int
 typedef topten_status(TOPTEN_CALL* NameToUtf8)(const char*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* PathBesideProgram)(const char*, char*, size_t);
 typedef void(TOPTEN_CALL* LastFailure)(topten_failure*);
+typedef topten_status(TOPTEN_CALL* ReadUtf8)(const char*, unsigned, topten_entry*);
+typedef topten_status(TOPTEN_CALL* PlaceForUtf8)(const char*, int32_t, unsigned, int*);
 
 template <typename Function>
 Function find(HMODULE dll, const char* name) {
@@ -57,6 +59,11 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   auto name_to_utf8 = find<NameToUtf8>(dll, "topten_name_to_utf8");
   auto path_beside_program = find<PathBesideProgram>(dll, "topten_path_beside_program");
   auto last_failure = find<LastFailure>(dll, "topten_last_failure");
+  find<EnterTimed>(dll, "topten_enter_utf8");
+  find<EnterStart>(dll, "topten_enter_start_utf8");
+  find<ReadUtf8>(dll, "topten_read_utf8");
+  find<PlaceForUtf8>(dll, "topten_place_for_utf8");
+  find<PathBesideProgram>(dll, "topten_path_beside_program_utf8");
   ASSERT_FALSE(testing::Test::HasFailure());
 
   EXPECT_STREQ(status_text(TOPTEN_OK), "entered");
@@ -118,6 +125,54 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
+  FreeLibrary(dll);
+}
+
+// The UTF-8 forms, as another language calls them, in folders whose names
+// one code page or the other lacks; ctest runs this under both.
+TEST(ToptenHostDllUnicodePaths, TheUtf8FormsWorkInAnyFolder) {
+  const std::string topten = program_beside_this_one("topten");
+  const std::string dll_path = topten.substr(0, topten.find_last_of("\\/") + 1) + "topten_host.dll";
+  HMODULE dll = LoadLibraryA(dll_path.c_str());
+  ASSERT_NE(dll, nullptr) << dll_path;
+  auto enter = find<EnterTimed>(dll, "topten_enter_utf8");
+  auto enter_start = find<EnterStart>(dll, "topten_enter_start_utf8");
+  auto enter_poll = find<EnterPoll>(dll, "topten_enter_poll");
+  auto read = find<ReadUtf8>(dll, "topten_read_utf8");
+  auto place_for = find<PlaceForUtf8>(dll, "topten_place_for_utf8");
+  auto path_beside_program = find<PathBesideProgram>(dll, "topten_path_beside_program_utf8");
+  ASSERT_FALSE(testing::Test::HasFailure());
+
+  char beside[4096];
+  ASSERT_EQ(path_beside_program("topten.exe", beside, sizeof beside), TOPTEN_OK);
+  EXPECT_EQ(std::string(beside), utf8_from_wide(wide_from_ansi(topten)));
+  const std::string program = beside;
+  for (const wchar_t* name : {L"\u30e9\u30f3\u30ad\u30f3\u30b0", L"Zo\u00eb M\u00fcller"}) {
+    SCOPED_TRACE(utf8_from_wide(name));
+    ScratchFolder scratch;
+    const std::wstring folder = wide_from_ansi(scratch.path()) + L"\\" + name;
+    make_wide_folders(folder);
+    const std::string path = utf8_from_wide(folder + L"\\ranking.txt");
+    int place = -1;
+    ASSERT_EQ(enter(program.c_str(), path.c_str(), "Ann", 50, 20000, &place), TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    topten_pending* pending = nullptr;
+    ASSERT_EQ(enter_start(program.c_str(), path.c_str(), "Bo", 70, 20000, &pending), TOPTEN_OK);
+    topten_status status;
+    for (int frame = 0; (status = enter_poll(pending, &place)) == TOPTEN_PENDING; ++frame) {
+      ASSERT_LT(frame, 60 * 60);
+      Sleep(16);
+    }
+    EXPECT_EQ(status, TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    ASSERT_EQ(read(path.c_str(), 0, entries), TOPTEN_OK);
+    EXPECT_STREQ(entries[0].name, "Bo");
+    EXPECT_STREQ(entries[1].name, "Ann");
+    ASSERT_EQ(place_for(path.c_str(), 60, 0, &place), TOPTEN_OK);
+    EXPECT_EQ(place, 2);
+    EXPECT_EQ(read_wide_bytes(folder + L"\\ranking.txt.sys"), "1");
+  }
   FreeLibrary(dll);
 }
 

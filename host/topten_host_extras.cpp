@@ -1,5 +1,6 @@
 // The host library's calls for a game loop: an entry that does not block,
-// a name made fit for the format, and a path beside the game's program.
+// a name made fit for the format, and a path beside the game's program, each
+// with its form for paths in the ANSI code page and in UTF-8.
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,8 +16,12 @@ struct topten_pending {
   // Set by the entry's thread once everything below is final; the thread
   // touches nothing after that.
   std::atomic<bool> done{false};
+  // The paths in the library's form, and as the caller gave them, for the
+  // last failure.
   char* program = nullptr;
   char* exchange_path = nullptr;
+  char* given_program = nullptr;
+  char* given_exchange_path = nullptr;
   char* name = nullptr;
   int32_t score = 0;
   int64_t deadline_ms = 0;
@@ -37,6 +42,8 @@ char* copy_text(const char* text) {
 void release(topten_pending* pending) {
   free(pending->program);
   free(pending->exchange_path);
+  free(pending->given_program);
+  free(pending->given_exchange_path);
   free(pending->name);
   delete pending;
 }
@@ -45,10 +52,69 @@ void run_pending(void* argument) {
   topten_pending* pending = static_cast<topten_pending*>(argument);
   Outcome outcome = enter_blocking(pending->program, pending->exchange_path, pending->name,
                                    pending->score, pending->deadline_ms, &pending->place);
+  outcome = path_as_given(outcome, pending->program, pending->given_program);
+  outcome = path_as_given(outcome, pending->exchange_path, pending->given_exchange_path);
   record_outcome(outcome);
   copy_last_failure(&pending->failure);
   pending->status = outcome.status;
   pending->done.store(true, std::memory_order_release);
+}
+
+// Begins an entry on paths in the library's form; `given_program` and
+// `given_exchange_path` are the caller's, for the last failure.
+Outcome start_entry(const char* program, const char* exchange_path, const char* name, int32_t score,
+                    int64_t deadline_ms, topten_pending** pending, const char* given_program,
+                    const char* given_exchange_path) {
+  Outcome outcome = check_entry(program, exchange_path, name);
+  if (outcome.status == TOPTEN_OK && !pending) {
+    outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  }
+  if (outcome.status != TOPTEN_OK) {
+    outcome = path_as_given(outcome, program, given_program);
+    return path_as_given(outcome, exchange_path, given_exchange_path);
+  }
+  topten_pending* entry = new (std::nothrow) topten_pending;
+  if (entry) {
+    entry->program = copy_text(program);
+    entry->exchange_path = copy_text(exchange_path);
+    entry->given_program = copy_text(given_program);
+    entry->given_exchange_path = copy_text(given_exchange_path);
+    entry->name = copy_text(name);
+    entry->score = score;
+    entry->deadline_ms = deadline_ms;
+  }
+  if (entry && (!entry->given_program || !entry->given_exchange_path)) {
+    release(entry);
+    entry = nullptr;
+  }
+  if (!entry || !entry->program || !entry->exchange_path || !entry->name ||
+      !start_thread(run_pending, entry)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+    if (entry) release(entry);
+    entry = nullptr;
+  }
+  if (entry) *pending = entry;
+  return outcome;
+}
+
+// The path of `file_name` beside the running program, in the library's form
+// or, with `ansi`, in the system's ANSI code page.
+Outcome path_beside(const char* file_name, char* out, size_t out_size, bool ansi) {
+  const Outcome refused = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!file_name || !out) return refused;
+  char folder[4096];
+  if (!running_program_folder(folder, sizeof folder)) return refused;
+  // A folder that the ANSI code page cannot spell would name another one:
+  // the system's error tells why.
+  if (ansi && !path_to_ansi(folder, folder, sizeof folder)) {
+    return fails(TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_PROGRAM, nullptr);
+  }
+  size_t folder_length = strlen(folder);
+  size_t name_length = strlen(file_name);
+  if (folder_length + name_length + 1 > out_size) return refused;
+  memcpy(out, folder, folder_length);
+  memcpy(out + folder_length, file_name, name_length + 1);
+  return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
 }
 
 }  // namespace
@@ -59,29 +125,22 @@ topten_status TOPTEN_CALL topten_enter_start(const char* program, const char* ex
                                              const char* name, int32_t score,
                                              unsigned time_limit_ms, topten_pending** pending) {
   const int64_t deadline = deadline_after(time_limit_ms);
-  Outcome outcome = check_entry(program, exchange_path, name);
-  if (outcome.status == TOPTEN_OK && !pending) {
-    outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  }
-  topten_pending* entry = nullptr;
-  if (outcome.status == TOPTEN_OK) {
-    entry = new (std::nothrow) topten_pending;
-    if (entry) {
-      entry->program = copy_text(program);
-      entry->exchange_path = copy_text(exchange_path);
-      entry->name = copy_text(name);
-      entry->score = score;
-      entry->deadline_ms = deadline;
-    }
-    if (!entry || !entry->program || !entry->exchange_path || !entry->name ||
-        !start_thread(run_pending, entry)) {
-      outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
-      if (entry) release(entry);
-      entry = nullptr;
-    }
-  }
+  AnsiPaths paths = paths_from_ansi(program, exchange_path);
+  Outcome outcome = paths.complete ? start_entry(paths.program, paths.exchange_path, name, score,
+                                                 deadline, pending, program, exchange_path)
+                                   : out_of_memory();
+  release_paths(&paths);
   record_outcome(outcome);
-  if (entry) *pending = entry;
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_enter_start_utf8(const char* program, const char* exchange_path,
+                                                  const char* name, int32_t score,
+                                                  unsigned time_limit_ms,
+                                                  topten_pending** pending) {
+  Outcome outcome = start_entry(program, exchange_path, name, score, deadline_after(time_limit_ms),
+                                pending, program, exchange_path);
+  record_outcome(outcome);
   return outcome.status;
 }
 
@@ -118,15 +177,16 @@ topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t 
 
 topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,
                                                      size_t out_size) {
-  if (!file_name || !out) return TOPTEN_ERROR_ARGUMENT;
-  char folder[4096];
-  if (!running_program_folder(folder, sizeof folder)) return TOPTEN_ERROR_ARGUMENT;
-  size_t folder_length = strlen(folder);
-  size_t name_length = strlen(file_name);
-  if (folder_length + name_length + 1 > out_size) return TOPTEN_ERROR_ARGUMENT;
-  memcpy(out, folder, folder_length);
-  memcpy(out + folder_length, file_name, name_length + 1);
-  return TOPTEN_OK;
+  Outcome outcome = path_beside(file_name, out, out_size, true);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char* file_name, char* out,
+                                                          size_t out_size) {
+  Outcome outcome = path_beside(file_name, out, out_size, false);
+  record_outcome(outcome);
+  return outcome.status;
 }
 
 }  // extern "C"

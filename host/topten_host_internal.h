@@ -7,8 +7,12 @@
 #include "topten_host.h"
 
 // The outcome of a call: its status, and what a failure concerns. `path` is
-// the caller's exchange path (the rank and lock files are named by it) or
-// program.
+// the exchange path (the rank and lock files are named by it) or program the
+// call works on, until the call puts back the one its caller gave.
+//
+// Inside the library every path is in the form the file code takes (UTF-8
+// on Windows, bytes natively); the `A`-style calls convert theirs once, on
+// the way in.
 struct Outcome {
   topten_status status;
   topten_failure_subject subject;
@@ -44,6 +48,22 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
 Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
                      topten_entry entries[TOPTEN_RANKING_SLOTS]);
 Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms, int* place);
+
+// A failure for want of memory.
+Outcome out_of_memory();
+
+// The paths of an `A`-style call in the library's form: null where the
+// caller gave null; `complete` is false when no memory was left for them.
+struct AnsiPaths {
+  char* program;
+  char* exchange_path;
+  bool complete;
+};
+AnsiPaths paths_from_ansi(const char* program, const char* exchange_path);
+void release_paths(AnsiPaths* paths);
+
+// The outcome with the path its caller gave, `given`, where it names `used`.
+Outcome path_as_given(Outcome outcome, const char* used, const char* given);
 
 // The calling thread's last failure, as topten_last_failure gives it.
 void record_outcome(const Outcome& outcome);

@@ -390,4 +390,37 @@ TEST(ToptenHostGameLoop, QueriesWaitTheirOwnTimeLimit) {
   EXPECT_EQ(place, 2);
 }
 
+// The UTF-8 queries are the same queries: told not to wait, they answer at
+// once while an entry holds the lock.
+TEST(ToptenHostOverlap, TheUtf8QueriesThatMayNotWaitAreBusyAtOnce) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  write_bytes(path, ranking_line(1, "Old", "7") + empty_slots_from(2));
+  Caller holder;
+  ASSERT_TRUE(start_caller(program_beside_this_one("host_caller"), {"hold", path}, &holder));
+  ASSERT_EQ(read_caller_line(holder), "held");
+  topten_entry entries[TOPTEN_RANKING_SLOTS] = {};
+  entries[0].place = -7;
+  int place = -7;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_ERROR_BUSY);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_LOCK_FILE);
+  EXPECT_EQ(std::string(failure.path), path + ".lock");
+  EXPECT_EQ(topten_place_for_utf8(path.c_str(), 5, 0, &place), TOPTEN_ERROR_BUSY);
+  // Far within the default limit, which a query that waited would use up.
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(TOPTEN_DEFAULT_TIME_LIMIT_MS / 2));
+  EXPECT_EQ(entries[0].place, -7);
+  EXPECT_EQ(place, -7);
+  std::vector<Caller> holders{holder};
+  release_callers(holders);
+  finish_caller(holders[0]);
+  ASSERT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[0].name, "Old");
+  ASSERT_EQ(topten_place_for_utf8(path.c_str(), 5, 0, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 2);
+}
+
 }  // namespace

@@ -489,23 +489,116 @@ TEST(ToptenHostGameLoop, CleansAnyNameIntoOneTheFormatKeeps) {
   EXPECT_EQ(std::string(exact, sizeof exact), std::string("Hanako\0z", 8));
 }
 
+// In both forms: in a folder every code page spells, the same path.
 TEST(ToptenHostGameLoop, FindsAFileBesideTheRunningProgram) {
-  char path[4096];
-  ASSERT_EQ(topten_path_beside_program("topten", path, sizeof path), TOPTEN_OK);
-  const std::string beside = program_beside_this_one("topten");
-  // The test's own folder; the helper adds the platform's program suffix.
-  EXPECT_EQ(beside.compare(0, strlen(path), path), 0) << path << " vs " << beside;
-  char tiny[4];
-  EXPECT_EQ(topten_path_beside_program("topten", tiny, sizeof tiny), TOPTEN_ERROR_ARGUMENT);
-  EXPECT_EQ(topten_path_beside_program(nullptr, path, sizeof path), TOPTEN_ERROR_ARGUMENT);
-  // The path and its NUL fit exactly, or the buffer is left alone.
-  const std::string whole = path;
-  std::vector<char> exact(whole.size() + 2, 'z');
-  EXPECT_EQ(topten_path_beside_program("topten", exact.data(), whole.size()),
-            TOPTEN_ERROR_ARGUMENT);
-  EXPECT_EQ(std::string(exact.begin(), exact.end()), std::string(whole.size() + 2, 'z'));
-  EXPECT_EQ(topten_path_beside_program("topten", exact.data(), whole.size() + 1), TOPTEN_OK);
-  EXPECT_EQ(std::string(exact.begin(), exact.end()), whole + std::string(1, '\0') + "z");
+  for (auto beside : {topten_path_beside_program, topten_path_beside_program_utf8}) {
+    char path[4096];
+    ASSERT_EQ(beside("topten", path, sizeof path), TOPTEN_OK);
+    const std::string expected = program_beside_this_one("topten");
+    // The test's own folder; the helper adds the platform's program suffix.
+    EXPECT_EQ(expected.compare(0, strlen(path), path), 0) << path << " vs " << expected;
+    topten_failure failure;
+    char tiny[4];
+    EXPECT_EQ(beside("topten", tiny, sizeof tiny), TOPTEN_ERROR_ARGUMENT);
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(failure.system_error, 0u);
+    EXPECT_EQ(beside(nullptr, path, sizeof path), TOPTEN_ERROR_ARGUMENT);
+    // The path and its NUL fit exactly, or the buffer is left alone.
+    const std::string whole = path;
+    std::vector<char> exact(whole.size() + 2, 'z');
+    EXPECT_EQ(beside("topten", exact.data(), whole.size()), TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(std::string(exact.begin(), exact.end()), std::string(whole.size() + 2, 'z'));
+    EXPECT_EQ(beside("topten", exact.data(), whole.size() + 1), TOPTEN_OK);
+    EXPECT_EQ(std::string(exact.begin(), exact.end()), whole + std::string(1, '\0') + "z");
+    // A call that succeeds clears the last failure.
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_OK);
+  }
+}
+
+// The UTF-8 forms enter, start, read and ask as the other forms do, each
+// within the limit it is given.
+TEST(ToptenHostUtf8Forms, EnterStartReadAndAsk) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  int place = -1;
+  ASSERT_EQ(topten_enter_utf8(topten().c_str(), path.c_str(), "Ann", 50, 20000, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  topten_pending* pending = nullptr;
+  ASSERT_EQ(topten_enter_start_utf8(topten().c_str(), path.c_str(), "Bo", 70, 20000, &pending),
+            TOPTEN_OK);
+  topten_status status = TOPTEN_PENDING;
+  for (int frame = 0; frame < 60 * 60 && status == TOPTEN_PENDING; ++frame) {
+    status = topten_enter_poll(pending, &place);
+    if (status == TOPTEN_PENDING) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  EXPECT_EQ(read_bytes(path),
+            ranking_line(1, "Bo", "70") + ranking_line(2, "Ann", "50") + empty_slots_from(3));
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(topten_read_utf8(path.c_str(), TOPTEN_DEFAULT_TIME_LIMIT_MS, entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[1].name, "Ann");
+  EXPECT_EQ(entries[1].score, 50);
+  ASSERT_EQ(topten_place_for_utf8(path.c_str(), 60, TOPTEN_DEFAULT_TIME_LIMIT_MS, &place),
+            TOPTEN_OK);
+  EXPECT_EQ(place, 2);
+}
+
+// Each UTF-8 form refuses what its other form refuses, before writing
+// anything: null pointers, a name the format cannot keep, a path too long.
+TEST(ToptenHostUtf8Forms, RefuseWhatTheOtherFormsRefuse) {
+  ScratchFolder folder;
+  const std::string path = folder / "r.txt";
+  const std::string too_long(kPathLimit, 'p');
+  const std::string topten_path = topten();
+  const char* program = topten_path.c_str();
+  int place = -1;
+  topten_pending* pending = nullptr;
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  struct Case {
+    const char* what;
+    std::function<topten_status()> call;
+    topten_status status;
+  };
+  const Case cases[] = {
+      {"enter, no path", [&] { return topten_enter_utf8(program, nullptr, "A", 1, 100, &place); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"enter, no place",
+       [&] { return topten_enter_utf8(program, path.c_str(), "A", 1, 100, nullptr); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"enter, path too long",
+       [&] { return topten_enter_utf8(program, too_long.c_str(), "A", 1, 100, &place); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"enter, name",
+       [&] { return topten_enter_utf8(program, path.c_str(), "A-B", 1, 100, &place); },
+       TOPTEN_ERROR_NAME},
+      {"start, no pending",
+       [&] { return topten_enter_start_utf8(program, path.c_str(), "A", 1, 100, nullptr); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"start, name",
+       [&] { return topten_enter_start_utf8(program, path.c_str(), "", 1, 100, &pending); },
+       TOPTEN_ERROR_NAME},
+      {"read, no entries", [&] { return topten_read_utf8(path.c_str(), 0, nullptr); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"read, path too long", [&] { return topten_read_utf8(too_long.c_str(), 0, entries); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"place, no place", [&] { return topten_place_for_utf8(path.c_str(), 1, 0, nullptr); },
+       TOPTEN_ERROR_ARGUMENT},
+      {"place, no path", [&] { return topten_place_for_utf8(nullptr, 1, 0, &place); },
+       TOPTEN_ERROR_ARGUMENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), c.status);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, c.status);
+  }
+  EXPECT_EQ(place, -1);
+  EXPECT_EQ(pending, nullptr);
+  EXPECT_TRUE(folder.entries().empty());
 }
 
 // The path a failure names: the file that failed, whole, and a path too long

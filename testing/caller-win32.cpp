@@ -1,11 +1,14 @@
 #include <windows.h>
 
 #include "testing/caller.h"
+#include "testing/process-win32.h"
 
-bool start_caller(const std::string& program, const std::vector<std::string>& arguments,
-                  Caller* caller) {
-  std::string command_line = "\"" + program + "\"";
-  for (const std::string& argument : arguments) command_line += " \"" + argument + "\"";
+namespace {
+
+// Starts the caller through `start` (CreateProcessA or CreateProcessW),
+// given the startup's standard handles.
+template <typename Start>
+bool start_with(Start start, Caller* caller) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE input_read, input_write, output_read, output_write;
   if (!CreatePipe(&input_read, &input_write, &inheritable, 0)) return false;
@@ -14,15 +17,8 @@ bool start_caller(const std::string& program, const std::vector<std::string>& ar
   // the test closes its ends; the caller's ends are closed here once passed.
   SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input_read;
-  startup.hStdOutput = output_write;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
-                                nullptr, nullptr, &startup, &process);
+  BOOL started = start(input_read, output_write, &process);
   CloseHandle(input_read);
   CloseHandle(output_write);
   if (!started) {
@@ -35,6 +31,46 @@ bool start_caller(const std::string& program, const std::vector<std::string>& ar
   caller->input = reinterpret_cast<intptr_t>(input_write);
   caller->output = reinterpret_cast<intptr_t>(output_read);
   return true;
+}
+
+}  // namespace
+
+bool start_caller(const std::string& program, const std::vector<std::string>& arguments,
+                  Caller* caller) {
+  std::string command_line = "\"" + program + "\"";
+  for (const std::string& argument : arguments) command_line += " \"" + argument + "\"";
+  return start_with(
+      [&](HANDLE input, HANDLE output, PROCESS_INFORMATION* process) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        return CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, process);
+      },
+      caller);
+}
+
+bool start_wide_caller(const std::wstring& program, const std::vector<std::string>& arguments,
+                       Caller* caller) {
+  std::wstring command_line = L"\"" + program + L"\"";
+  for (const std::string& argument : arguments) {
+    command_line += L" \"" + wide_from_utf8(argument) + L"\"";
+  }
+  return start_with(
+      [&](HANDLE input, HANDLE output, PROCESS_INFORMATION* process) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        return CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, process);
+      },
+      caller);
 }
 
 void release_callers(std::vector<Caller>& callers) {

@@ -6,6 +6,9 @@
 //       prints "held" and keeps it until ended
 //   host_caller beside NAME                          prints the path of NAME
 //       beside this program, or "refused" (no barrier)
+//   host_caller beside_both NAME                     prints it in the ANSI
+//       form, then in UTF-8, each on a line of its own, or for a refusal
+//       "refused SUBJECT SYSTEM_ERROR" (no barrier)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -55,7 +58,22 @@ int main(int argc, char** argv) {
     printf("%s\n", found ? path : "refused");
     return 0;
   }
+  if (argc == 3 && strcmp(argv[1], "beside_both") == 0) {
+    static char path[16384];
+    for (auto beside : {topten_path_beside_program, topten_path_beside_program_utf8}) {
+      if (beside(argv[2], path, sizeof path) == TOPTEN_OK) {
+        printf("%s\n", path);
+      } else {
+        topten_failure failure;
+        topten_last_failure(&failure);
+        printf("refused %d %lu\n", static_cast<int>(failure.subject),
+               static_cast<unsigned long>(failure.system_error));
+      }
+    }
+    return 0;
+  }
   fprintf(stderr,
-          "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE | beside NAME\n");
+          "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE | beside NAME |"
+          " beside_both NAME\n");
   return 2;
 }

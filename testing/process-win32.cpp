@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include <algorithm>
+
 std::string program_beside_this_one(const std::string& name) {
   char self[MAX_PATH];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
@@ -19,11 +21,13 @@ ProcessOutcome run_topten(const std::string& tail, const std::string& folder) {
   return run_topten_command_line(command_line, folder);
 }
 
-ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder) {
+namespace {
+
+// Starts the program with the command line through `start` (CreateProcessA
+// or CreateProcessW), its output collected, and waits for it.
+template <typename Start>
+ProcessOutcome run_and_collect(Start start) {
   ProcessOutcome outcome;
-  std::string program = program_beside_this_one("topten");
-  // CreateProcessA may write into the command line.
-  std::string writable = command_line;
 
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
@@ -31,15 +35,8 @@ ProcessOutcome run_topten_command_line(const std::string& command_line, const st
   if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return outcome;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program.c_str(), &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                folder.c_str(), &startup, &process);
+  BOOL started = start(write_end, &process);
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);
@@ -60,6 +57,103 @@ ProcessOutcome run_topten_command_line(const std::string& command_line, const st
   outcome.exited = true;
   outcome.exit_status = static_cast<int>(exit_code);
   return outcome;
+}
+
+}  // namespace
+
+ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder) {
+  std::string program = program_beside_this_one("topten");
+  // CreateProcessA may write into the command line.
+  std::string writable = command_line;
+  return run_and_collect([&](HANDLE output, PROCESS_INFORMATION* process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    return CreateProcessA(program.c_str(), &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.c_str(), &startup, process);
+  });
+}
+
+ProcessOutcome run_topten_wide_command_line(const std::wstring& command_line,
+                                            const std::wstring& folder) {
+  std::wstring program = wide_from_ansi(program_beside_this_one("topten"));
+  std::wstring writable = command_line;
+  return run_and_collect([&](HANDLE output, PROCESS_INFORMATION* process) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    return CreateProcessW(program.c_str(), &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.c_str(), &startup, process);
+  });
+}
+
+namespace {
+
+std::wstring to_wide(UINT code_page, const std::string& text) {
+  int units =
+      MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
+  return wide;
+}
+
+std::string from_wide(UINT code_page, DWORD flags, const std::wstring& wide) {
+  int bytes = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
+                                  nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), &text[0], bytes,
+                      nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+std::wstring wide_from_utf8(const std::string& utf8) { return to_wide(CP_UTF8, utf8); }
+std::string utf8_from_wide(const std::wstring& wide) { return from_wide(CP_UTF8, 0, wide); }
+std::wstring wide_from_ansi(const std::string& ansi) { return to_wide(CP_ACP, ansi); }
+
+std::string ansi_from_wide(const std::wstring& wide) {
+  std::string ansi = from_wide(CP_ACP, WC_NO_BEST_FIT_CHARS, wide);
+  return wide_from_ansi(ansi) == wide ? ansi : std::string();
+}
+
+void write_wide_bytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << utf8_from_wide(path);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  EXPECT_EQ(written, bytes.size());
+  CloseHandle(file);
+}
+
+std::string read_wide_bytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+void make_wide_folders(const std::wstring& path) {
+  for (size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos;
+       at = path.find_first_of(L"\\/", at + 1)) {
+    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(path.c_str(), nullptr);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      << utf8_from_wide(path);
 }
 
 ProcessOutcome run_topten_with_arguments(const std::vector<std::string>& arguments,
@@ -103,4 +197,18 @@ size_t heap_in_use() {
     if (block._useflag == _USEDENTRY) used += block._size;
   }
   return used;
+}
+
+std::vector<std::wstring> wide_entries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }

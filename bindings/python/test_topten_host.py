@@ -11,6 +11,7 @@ import multiprocessing
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -232,6 +233,49 @@ def test_the_last_failure_names_the_file_and_a_success_clears_it(lib, tmp_path):
     assert lib.last_failure() == caught.value.failure
     assert lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5, PATIENT_MS) == 1
     assert lib.last_failure() == topten_host.Failure(Status.OK, 0, Subject.NONE, b"")
+
+
+@pytest.mark.parametrize("folder", ["ランキング", "café", "Zoë Müller/ランキング", "\U0001f3c6 scores"])
+def test_text_paths_reach_folders_of_any_name(lib, tmp_path, folder):
+    # The program is installed in the folder too; every call takes str paths.
+    where = tmp_path / folder
+    where.mkdir(parents=True)
+    program = str(where / "topten")
+    shutil.copy(PROGRAM, program)
+    path = str(where / "ranking.txt")
+    assert lib.enter(program, path, b"Ann", 50) == 1
+    assert poll_to_end(lib.start(program, path, b"Bo", 70, 20000)) == 1
+    assert (where / "ranking.txt").read_bytes() == (
+        ranking_line(1, b"Bo", b"70") + ranking_line(2, b"Ann", b"50") + empty_lines(3))
+    assert (where / "ranking.txt.sys").read_bytes() == b"1"
+    assert shown(lib.read(path))[:2] == [(b"Bo", b"70"), (b"Ann", b"50")]
+    assert shown(lib.read(path, 0))[:2] == [(b"Bo", b"70"), (b"Ann", b"50")]
+    assert lib.place_for(path, 60) == 2
+    assert lib.place_for(path, 60, 0) == 2
+    # A failure gives the path as the library was given it.
+    missing = str(where / "none" / "ranking.txt")
+    with pytest.raises(ToptenError) as caught:
+        lib.enter(program, missing, b"Ann", 5)
+    assert caught.value.status == Status.ERROR_FILE
+    assert caught.value.path == os.fsencode(missing)
+
+
+def test_a_query_that_may_not_wait_is_busy_at_once(lib, tmp_path):
+    path = tmp_path / "ranking.txt"
+    path.write_bytes(FULL_RANKING)
+    holder = subprocess.Popen([os.path.join(STAND_INS, "host_caller"), "hold", str(path)],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        assert holder.stdout.readline() == b"held\n"
+        for call in (lambda: lib.read(str(path), 0), lambda: lib.place_for(path, 5, 0)):
+            with pytest.raises(ToptenError) as caught:
+                call()
+            assert caught.value.status == Status.ERROR_BUSY
+            assert caught.value.path == os.fsencode(path) + b".lock"
+    finally:
+        holder.stdin.close()
+        holder.wait(WAIT_S)
+    assert lib.place_for(path, 5, 0) == 0
 
 
 def test_reads_with_the_programs_rules(lib, tmp_path):

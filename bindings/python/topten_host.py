@@ -6,8 +6,13 @@ program, and reads the ranking back, through the shared host library
 
 Names and score texts are bytes (Shift-JIS, code page 932), passed through
 unchanged; ``name_from_str`` and ``name_to_str`` convert for a program that
-works in ``str``, through the library's own conversion. Paths are ``str``, ``bytes`` or path-like objects. A call
-that fails raises ``ToptenError`` with the status and the failure's detail.
+works in ``str``, through the library's own conversion. Paths are ``str``,
+``bytes`` or path-like objects: ``str`` paths go to the library's UTF-8
+calls, which reach any folder on Windows whatever its code page, ``bytes``
+paths to its ANSI calls as they are (on Windows, in the ANSI code page).
+Natively a ``str`` path is the file system's bytes (``os.fsencode``). A call
+that fails raises ``ToptenError`` with the status and the failure's detail;
+the failure's path is the bytes the library was given.
 
     lib = topten_host.Library()
     name = lib.name_from_str("花子")
@@ -142,14 +147,35 @@ def _system_error_text(code: int) -> str:
     return "errno %d: %s" % (code, os.strerror(code))
 
 
+def _checked(raw: bytes) -> bytes:
+    if b"\0" in raw:
+        raise ValueError("embedded null byte in path")
+    return raw
+
+
 def _path(path: PathArg) -> bytes:
-    """A path as the library takes it: the ANSI code page on Windows."""
+    """A path for the library's ANSI calls: bytes as they are, ``str`` in the
+    ANSI code page on Windows."""
     path = os.fspath(path)
     if isinstance(path, str):
         path = path.encode("mbcs") if _WINDOWS else os.fsencode(path)
-    if b"\0" in path:
-        raise ValueError("embedded null byte in path")
-    return path
+    return _checked(path)
+
+
+def _utf8_path(path: PathArg) -> bytes:
+    """A path for the library's UTF-8 calls. Bytes given beside a ``str`` are
+    in the ANSI code page on Windows, as the ANSI calls would read them."""
+    path = os.fspath(path)
+    if not _WINDOWS:
+        return _checked(os.fsencode(path))
+    if isinstance(path, bytes):
+        path = path.decode("mbcs")
+    return _checked(path.encode("utf-8"))
+
+
+def _is_text(*paths: PathArg) -> bool:
+    """Whether a call on `paths` goes through the UTF-8 calls: any ``str``."""
+    return any(isinstance(os.fspath(path), str) for path in paths)
 
 
 def _name(name: bytes) -> bytes:
@@ -211,6 +237,14 @@ def _declare(lib) -> None:
         "topten_name_to_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
+        "topten_enter_utf8": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
+        "topten_enter_start_utf8": (c_int, [
+            c_char_p, c_char_p, c_char_p, c_int32, c_uint,
+            ctypes.POINTER(ctypes.c_void_p)
+        ]),
+        "topten_read_utf8": (c_int, [c_char_p, c_uint, ctypes.POINTER(_Entry)]),
+        "topten_place_for_utf8": (c_int, [c_char_p, c_int32, c_uint, int_p]),
+        "topten_path_beside_program_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -252,8 +286,14 @@ class Library:
         """Enters `name` with `score` by running `program`; returns the place won
         (1 to 10, or 0 when not ranked). Waits at most `time_limit_ms`
         (default 10 s) for the lock and the program together."""
-        args = (_path(program), _path(exchange_path), _name(name), _score(score))
         place = ctypes.c_int(0)
+        if _is_text(program, exchange_path):
+            status = self._lib.topten_enter_utf8(_utf8_path(program), _utf8_path(exchange_path),
+                                                 _name(name), _score(score),
+                                                 _time_limit(time_limit_ms), ctypes.byref(place))
+            self._check(status)
+            return place.value
+        args = (_path(program), _path(exchange_path), _name(name), _score(score))
         if time_limit_ms is None:
             status = self._lib.topten_enter(*args, ctypes.byref(place))
         else:
@@ -266,9 +306,13 @@ class Library:
               time_limit_ms: Optional[int] = None) -> "PendingEntry":
         """Begins an entry that does not block; poll the result until it ends."""
         handle = ctypes.c_void_p()
-        status = self._lib.topten_enter_start(_path(program), _path(exchange_path), _name(name),
-                                              _score(score), _time_limit(time_limit_ms),
-                                              ctypes.byref(handle))
+        if _is_text(program, exchange_path):
+            start, paths = self._lib.topten_enter_start_utf8, (_utf8_path(program),
+                                                               _utf8_path(exchange_path))
+        else:
+            start, paths = self._lib.topten_enter_start, (_path(program), _path(exchange_path))
+        status = start(*paths, _name(name), _score(score), _time_limit(time_limit_ms),
+                       ctypes.byref(handle))
         self._check(status)
         return PendingEntry(self, handle)
 
@@ -277,8 +321,13 @@ class Library:
         Waits at most `time_limit_ms` (default 10 s) while an entry holds the
         ranking; 0 never waits (ToptenError with status ERROR_BUSY at once)."""
         entries = (_Entry * RANKING_SLOTS)()
-        self._check(
-            self._lib.topten_read_timed(_path(exchange_path), _time_limit(time_limit_ms), entries))
+        if _is_text(exchange_path):
+            status = self._lib.topten_read_utf8(_utf8_path(exchange_path),
+                                                _time_limit(time_limit_ms), entries)
+        else:
+            status = self._lib.topten_read_timed(_path(exchange_path),
+                                                 _time_limit(time_limit_ms), entries)
+        self._check(status)
         return [Entry(e.place, e.name, e.score_text, e.score) for e in entries]
 
     def place_for(self, exchange_path: PathArg, score: int,
@@ -286,9 +335,15 @@ class Library:
         """The place `score` would win now (1 to 10, or 0), without entering it.
         Waits for the ranking as `read` does."""
         place = ctypes.c_int(0)
-        self._check(
-            self._lib.topten_place_for_timed(_path(exchange_path), _score(score),
-                                             _time_limit(time_limit_ms), ctypes.byref(place)))
+        if _is_text(exchange_path):
+            status = self._lib.topten_place_for_utf8(_utf8_path(exchange_path), _score(score),
+                                                     _time_limit(time_limit_ms),
+                                                     ctypes.byref(place))
+        else:
+            status = self._lib.topten_place_for_timed(_path(exchange_path), _score(score),
+                                                      _time_limit(time_limit_ms),
+                                                      ctypes.byref(place))
+        self._check(status)
         return place.value
 
     def clean_name(self, name: bytes) -> bytes:
@@ -331,11 +386,14 @@ class Library:
         """The path of `file_name` in the running program's folder (for Python,
         the interpreter's); ``str`` for a ``str`` argument, else ``bytes``."""
         file_name = os.fspath(file_name)
+        if isinstance(file_name, str):
+            raw = _utf8_path(file_name)
+            out = ctypes.create_string_buffer(4 * FAILURE_PATH_SIZE + len(raw) + 1)
+            self._check(self._lib.topten_path_beside_program_utf8(raw, out, len(out)))
+            return out.value.decode("utf-8") if _WINDOWS else os.fsdecode(out.value)
         raw = _path(file_name)
         out = ctypes.create_string_buffer(FAILURE_PATH_SIZE + len(raw) + 1)
         self._check(self._lib.topten_path_beside_program(raw, out, len(out)))
-        if isinstance(file_name, str):
-            return out.value.decode("mbcs") if _WINDOWS else os.fsdecode(out.value)
         return out.value
 
 

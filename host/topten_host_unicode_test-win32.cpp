@@ -1,0 +1,169 @@
+// The host library in folders whose names the system's ANSI code page may
+// lack: the UTF-8 forms reach any folder, the ANSI forms keep their results,
+// the path beside the game's program is never a lossy one, and a failure
+// names the path as the call was given it. ctest runs these under code page
+// 1252 and under 932 (Wine takes it from LANG).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/topten_host_test_support.h"
+#include "testing/caller.h"
+#include "testing/process-win32.h"
+#include "testing/ranking_lines.h"
+#include "testing/scratch.h"
+#include "topten_host.h"
+
+namespace {
+
+// ランキング (not in code page 1252), café (not in 932), both at once, and a
+// trophy, which takes two UTF-16 units.
+const wchar_t* const kFolders[] = {
+    L"\u30e9\u30f3\u30ad\u30f3\u30b0",
+    L"caf\u00e9",
+    L"Zo\u00eb M\u00fcller\\\u30e9\u30f3\u30ad\u30f3\u30b0",
+    L"\U0001f3c6 scores",
+};
+
+// Polls a started entry once a frame to its end.
+topten_status poll_to_end(topten_pending* pending, int* place) {
+  topten_status status = TOPTEN_PENDING;
+  for (int frame = 0; frame < 60 * 60 && status == TOPTEN_PENDING; ++frame) {
+    status = topten_enter_poll(pending, place);
+    if (status == TOPTEN_PENDING) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return status;
+}
+
+// Every UTF-8 form, with the program itself installed in the folder too:
+// the files are the ones the wide calls see under that name.
+TEST(ToptenHostUnicodePaths, TheUtf8FormsWorkInAnyFolder) {
+  for (const wchar_t* name : kFolders) {
+    SCOPED_TRACE(utf8_from_wide(name));
+    ScratchFolder scratch;
+    const std::wstring folder = wide_from_ansi(scratch.path()) + L"\\" + name;
+    make_wide_folders(folder);
+    const std::wstring program = folder + L"\\topten.exe";
+    ASSERT_TRUE(CopyFileW(wide_from_ansi(topten_program()).c_str(), program.c_str(), FALSE));
+    const std::string topten = utf8_from_wide(program);
+    const std::wstring wide_path = folder + L"\\ranking.txt";
+    const std::string path = utf8_from_wide(wide_path);
+
+    int place = -1;
+    ASSERT_EQ(topten_enter_utf8(topten.c_str(), path.c_str(), "Ann", 50, 20000, &place), TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    topten_pending* pending = nullptr;
+    ASSERT_EQ(topten_enter_start_utf8(topten.c_str(), path.c_str(), "Bo", 70, 20000, &pending),
+              TOPTEN_OK);
+    EXPECT_EQ(poll_to_end(pending, &place), TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    EXPECT_EQ(read_wide_bytes(wide_path),
+              ranking_line(1, "Bo", "70") + ranking_line(2, "Ann", "50") + empty_slots_from(3));
+    EXPECT_EQ(read_wide_bytes(wide_path + L".sys"), "1");
+
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    ASSERT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_OK);
+    EXPECT_STREQ(entries[0].name, "Bo");
+    EXPECT_STREQ(entries[1].name, "Ann");
+    EXPECT_EQ(entries[1].score, 50);
+    ASSERT_EQ(topten_place_for_utf8(path.c_str(), 60, 0, &place), TOPTEN_OK);
+    EXPECT_EQ(place, 2);
+  }
+}
+
+// An `A`-style path in a folder the ANSI code page holds works as before,
+// and a failure names the path as the call was given it, in whichever form.
+TEST(ToptenHostUnicodePaths, AFailureNamesThePathAsTheCallWasGivenIt) {
+  // ランキング表, whose last byte in 932 is 0x5C, and café.
+  const wchar_t* const candidates[] = {L"\u30e9\u30f3\u30ad\u30f3\u30b0\u8868", L"caf\u00e9"};
+  int tried = 0;
+  for (const wchar_t* candidate : candidates) {
+    const std::string ansi = ansi_from_wide(candidate);
+    if (ansi.empty()) continue;  // not in this code page
+    ++tried;
+    SCOPED_TRACE(utf8_from_wide(candidate));
+    ScratchFolder scratch;
+    const std::string folder = scratch.path() + "\\" + ansi;
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    int place = -1;
+    ASSERT_EQ(
+        topten_enter(topten_program().c_str(), (folder + "\\r.txt").c_str(), "Ann", 5, &place),
+        TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    EXPECT_EQ(read_bytes(folder + "\\r.txt.sys"), "1");
+
+    const std::string missing = folder + "\\none\\r.txt";
+    EXPECT_EQ(topten_enter(topten_program().c_str(), missing.c_str(), "Ann", 5, &place),
+              TOPTEN_ERROR_FILE);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(std::string(failure.path), missing);
+
+    const std::string utf8_missing = utf8_from_wide(wide_from_ansi(missing));
+    ASSERT_NE(utf8_missing, missing);
+    EXPECT_EQ(
+        topten_enter_utf8(topten_program().c_str(), utf8_missing.c_str(), "Ann", 5, 20000, &place),
+        TOPTEN_ERROR_FILE);
+    topten_last_failure(&failure);
+    EXPECT_EQ(std::string(failure.path), utf8_missing);
+
+    const std::string program = folder + "\\none.exe";
+    EXPECT_EQ(topten_enter(program.c_str(), (folder + "\\r.txt").c_str(), "Ann", 5, &place),
+              TOPTEN_ERROR_NOT_STARTED);
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+    EXPECT_EQ(std::string(failure.path), program);
+    topten_pending* pending = nullptr;
+    ASSERT_EQ(topten_enter_start(program.c_str(), (folder + "\\r.txt").c_str(), "Ann", 5, 20000,
+                                 &pending),
+              TOPTEN_OK);
+    EXPECT_EQ(poll_to_end(pending, &place), TOPTEN_ERROR_NOT_STARTED);
+    topten_last_failure(&failure);
+    EXPECT_EQ(std::string(failure.path), program);
+  }
+  EXPECT_GT(tried, 0) << "no candidate folder in code page " << GetACP();
+}
+
+// A path that is not UTF-8 names no file: refused before anything is written.
+TEST(ToptenHostUnicodePaths, TheUtf8FormsRefuseAPathThatIsNotUtf8) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "caf\xE9.txt";  // café in code page 1252
+  int place = -1;
+  EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 5, 20000, &place),
+            TOPTEN_ERROR_ARGUMENT);
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  EXPECT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_place_for_utf8(path.c_str(), 5, 0, &place), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(place, -1);
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+// A game installed in the folder: the UTF-8 form gives the path beside it;
+// the ANSI form gives it only where the code page spells the folder exactly,
+// and is refused otherwise, never giving a path that names another folder.
+TEST(ToptenHostUnicodePaths, ThePathBesideAProgramInAnyFolder) {
+  for (const wchar_t* name : kFolders) {
+    SCOPED_TRACE(utf8_from_wide(name));
+    ScratchFolder scratch;
+    const std::wstring folder = wide_from_ansi(scratch.path()) + L"\\" + name;
+    make_wide_folders(folder);
+    const std::wstring game = folder + L"\\game.exe";
+    ASSERT_TRUE(CopyFileW(wide_from_ansi(program_beside_this_one("host_caller")).c_str(),
+                          game.c_str(), FALSE));
+    Caller caller;
+    ASSERT_TRUE(start_wide_caller(game, {"beside_both", "x.txt"}, &caller));
+    const std::string ansi_line = read_caller_line(caller);
+    const std::string utf8_line = read_caller_line(caller);
+    finish_caller(caller);
+    const std::string ansi = ansi_from_wide(folder);
+    EXPECT_EQ(ansi_line, ansi.empty() ? "refused 4 1113" : ansi + "\\x.txt");
+    EXPECT_EQ(utf8_line, utf8_from_wide(folder) + "\\x.txt");
+  }
+}
+
+}  // namespace

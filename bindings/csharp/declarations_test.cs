@@ -101,6 +101,37 @@ static class DeclarationsTest
         Same("topten_name_to_utf8's text",
              Encoding.UTF8.GetString(utf8, 0, Array.IndexOf(utf8, (byte)0)), "花子");
 
+        // The UTF-8 forms, in a folder whose name is not ASCII.
+        string folder = args[1] + "/ランキング";
+        System.IO.Directory.CreateDirectory(folder);
+        byte[] program8 = Encoding.UTF8.GetBytes(args[0] + "\0");
+        byte[] exchange8 = Encoding.UTF8.GetBytes(folder + "/r.txt\0");
+        Same("topten_enter_utf8",
+             Topten.topten_enter_utf8(program8, exchange8, Text("Eve"), 40, 60000, out place), Ok);
+        Same("topten_enter_utf8's place", place, 1);
+        Same("topten_enter_start_utf8",
+             Topten.topten_enter_start_utf8(program8, exchange8, Text("Fay"), 30, 60000, out pending),
+             Ok);
+        status = Pending;
+        for (int frame = 0; frame < 2 * 60 * 60 && status == Pending; ++frame)
+        {
+            status = Topten.topten_enter_poll(pending, out place);
+            if (status == Pending) Thread.Sleep(16);
+        }
+        Same("topten_enter_start_utf8's poll", status, Ok);
+        Same("topten_enter_start_utf8's place", place, 2);
+        Same("topten_read_utf8", Topten.topten_read_utf8(exchange8, 0, entries), Ok);
+        Same("topten_read_utf8's names", Shown(entries[0].name) + "," + Shown(entries[1].name),
+             "Eve,Fay");
+        Same("topten_place_for_utf8", Topten.topten_place_for_utf8(exchange8, 35, 0, out place), Ok);
+        Same("topten_place_for_utf8's place", place, 2);
+        byte[] beside8 = new byte[4096];
+        Same("topten_path_beside_program_utf8",
+             Topten.topten_path_beside_program_utf8(Text("topten"), beside8, (UIntPtr)beside8.Length),
+             Ok);
+        Check("topten_path_beside_program_utf8's path", Shown(beside8).EndsWith("/topten"),
+              Shown(beside8));
+
         byte[] clean = new byte[236];
         Same("topten_clean_name",
              Topten.topten_clean_name(Text("Jean-Luc"), clean, (UIntPtr)clean.Length), Ok);

@@ -43,6 +43,7 @@ end;
 
 var
   program_path, folder, exchange, missing, beside: AnsiString;
+  folder8, exchange8: UTF8String;
   place, status, frame, i, changed: Integer;
   pending_entry: Pointer;
   entries: array[0..9] of TToptenEntry;
@@ -92,6 +93,37 @@ begin
 
   SameInt('topten_place_for', topten_place_for(PAnsiChar(exchange), 55, place), Ok);
   SameInt('topten_place_for''s place', place, 3);
+
+  { The UTF-8 forms, in a folder whose name is not ASCII. }
+  folder8 := UTF8String(folder) + '/' + #$E3#$83#$A9#$E3#$83#$B3#$E3#$82#$AD#$E3#$83#$B3#$E3#$82#$B0;
+  MkDir(folder8);
+  exchange8 := folder8 + '/r.txt';
+  SameInt('topten_enter_utf8',
+    topten_enter_utf8(PAnsiChar(program_path), PAnsiChar(exchange8), 'Eve', 40, 60000, place), Ok);
+  SameInt('topten_enter_utf8''s place', place, 1);
+  SameInt('topten_enter_start_utf8', topten_enter_start_utf8(PAnsiChar(program_path),
+    PAnsiChar(exchange8), 'Fay', 30, 60000, pending_entry), Ok);
+  status := Pending;
+  frame := 0;
+  while (status = Pending) and (frame < 2 * 60 * 60) do
+  begin
+    status := topten_enter_poll(pending_entry, place);
+    if status = Pending then
+      Sleep(16);
+    Inc(frame);
+  end;
+  SameInt('topten_enter_start_utf8''s poll', status, Ok);
+  SameInt('topten_enter_start_utf8''s place', place, 2);
+  SameInt('topten_read_utf8', topten_read_utf8(PAnsiChar(exchange8), 0, @entries[0]), Ok);
+  SameText('topten_read_utf8''s names', AnsiString(PAnsiChar(@entries[0].name[0])) + ',' +
+    AnsiString(PAnsiChar(@entries[1].name[0])), 'Eve,Fay');
+  SameInt('topten_place_for_utf8', topten_place_for_utf8(PAnsiChar(exchange8), 35, 0, place), Ok);
+  SameInt('topten_place_for_utf8''s place', place, 2);
+  SameInt('topten_path_beside_program_utf8',
+    topten_path_beside_program_utf8('topten', @path_buffer[0], SizeOf(path_buffer)), Ok);
+  beside := AnsiString(PAnsiChar(@path_buffer[0]));
+  Check('topten_path_beside_program_utf8''s path',
+    beside = ExtractFilePath(ParamStr(0)) + 'topten', beside);
 
   SameInt('topten_read_timed', topten_read_timed(PAnsiChar(exchange), 0, @entries[0]), Ok);
   SameText('topten_read_timed''s first name', AnsiString(PAnsiChar(@entries[0].name[0])), 'Bob');

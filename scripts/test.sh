@@ -46,6 +46,8 @@ run_logged() {
   counts=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\2 \1/p' "$log" | tr -d '\r')
   if [ -n "$counts" ]; then
     echo "$counts $(grep -c '(Skipped)' "$log" || true)" >>"$summary"
+  elif grep -q '^skipped: ' "$log"; then
+    echo "1 0 1" >>"$summary" # a whole step that could not run here counts as one skip
   fi
   rm -f "$log" "$log.status"
   return "$status"

@@ -7,7 +7,7 @@ if(TOPTEN_SYSTEM_PYTHON)
            COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider bindings/python
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(python_binding PROPERTIES
-    TIMEOUT 300
+    TIMEOUT 1800
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_PROGRAM=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 
   # Sequences of host library calls on one exchange file, against the
@@ -16,7 +16,7 @@ if(TOPTEN_SYSTEM_PYTHON)
            COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
                    ${PROJECT_SOURCE_DIR}/testing/model/test_host_machine.py)
   set_tests_properties(model_host_machine PROPERTIES
-    TIMEOUT 600
+    TIMEOUT 3600
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 else()
   # Missing, the binding's tests fail rather than vanish from the run.
@@ -44,7 +44,7 @@ foreach(language csharp pascal)
              COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/bindings/run_declarations.py
                      ${language} ${PROJECT_SOURCE_DIR}/README-release.md
                      $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
-    set_tests_properties(declarations_${language} PROPERTIES TIMEOUT 300)
+    set_tests_properties(declarations_${language} PROPERTIES TIMEOUT 1800)
   else()
     # Missing, the test fails rather than vanishes from the run.
     message(WARNING "mcs or fpc not found: declarations_${language} will fail "

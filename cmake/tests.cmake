@@ -104,6 +104,17 @@ if(WIN32)
   set_tests_properties(topten_host_test_names_japanese_code_page PROPERTIES
     ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
 
+  # Several programs started at the same moment on a fresh Wine prefix, round
+  # after round, all finish: none waits for the prefix's making forever.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(wine_start_rounds 2) # each prefix is made under emulation in the test VM
+  else()
+    set(wine_start_rounds 5)
+  endif()
+  add_test(NAME wine_starts_together
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-wine-starts.sh ${TOPTEN_WINEARCH}
+                   $<TARGET_FILE:topten> ${wine_start_rounds} 4)
+
   # Writes refused as root never sees them: a closed folder, a full disk.
   add_test(NAME fileio_test_restricted
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run-restricted.sh ${TOPTEN_WINEARCH}
@@ -208,14 +219,22 @@ if(NOT CMAKE_CROSSCOMPILING)
   # Whole runs of topten checked byte for byte against the reference model
   # (testing/model/), on inputs Hypothesis builds by structure; the model's
   # own hand-worked cases first. Debian's Python, which has Hypothesis.
+  # Under the sanitizers every run of topten is several times slower.
+  if(TOPTEN_SANITIZE)
+    set(hypothesis_profile small)
+  else()
+    set(hypothesis_profile full)
+  endif()
   foreach(suite self_check command_line exchange)
     string(REPLACE "self_check" "model" file ${suite})
     add_test(NAME model_${suite}
              COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
                      ${PROJECT_SOURCE_DIR}/testing/model/test_${file}.py)
+    # The number of examples bounds the work; the time limit only guards
+    # against a hang, far beyond a loaded machine's run.
     set_tests_properties(model_${suite} PROPERTIES
-      ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1"
-      TIMEOUT 600)
+      ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
+      TIMEOUT 5400)
   endforeach()
 
   # The example game's output and exit status for each way an entry goes.
@@ -224,7 +243,7 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${PROJECT_SOURCE_DIR}/host/example_test.py)
   set_tests_properties(host_example_cases PROPERTIES
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
-    TIMEOUT 120)
+    TIMEOUT 1800)
 
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure

@@ -14,10 +14,14 @@ else
 fi
 if [ ! -f "$prefix/.topten-ready" ]; then
   mkdir -p "$prefix"
+  # Only the first start makes the prefix; the others wait for it. The lock's
+  # descriptor is closed for wineboot: the Wine server it starts would
+  # otherwise inherit it and hold the lock for as long as it lives, and every
+  # later first start of this prefix would wait for it forever.
   (
     flock 9
     if [ ! -f "$prefix/.topten-ready" ]; then
-      "$loader" wineboot --init </dev/null >"$prefix.log" 2>&1 || true
+      "$loader" wineboot --init </dev/null >"$prefix.log" 2>&1 9>&- || true
       touch "$prefix/.topten-ready"
     fi
   ) 9>"$prefix.lock"

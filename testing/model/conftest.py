@@ -2,9 +2,12 @@
 
 TOPTEN_BINARY names the native topten to test (ctest passes the build's);
 TOPTEN_KEYWORD the keyword it was built with; TOPTEN_HYPOTHESIS_EXAMPLES
-scales the number of examples per property (ctest's runs are fixed and
+sets the number of examples per property (ctest's runs are fixed and
 derandomized; set it higher, and TOPTEN_HYPOTHESIS_RANDOM=1, for long runs
-that explore new inputs)."""
+that explore new inputs). Each test's work is bounded by its number of
+examples, never by a clock: TOPTEN_HYPOTHESIS_PROFILE=small, which the
+sanitizer build sets, runs a fifth of them, as every run there is several
+times slower."""
 
 import os
 
@@ -12,6 +15,7 @@ from hypothesis import HealthCheck, settings
 
 _examples = int(os.environ.get("TOPTEN_HYPOTHESIS_EXAMPLES", "0") or 0)
 _random = os.environ.get("TOPTEN_HYPOTHESIS_RANDOM") == "1"
+_small = os.environ.get("TOPTEN_HYPOTHESIS_PROFILE") == "small"
 
 settings.register_profile(
     "topten",
@@ -25,6 +29,8 @@ settings.load_profile("topten")
 
 
 def examples(default):
-    """The number of examples for one property: `default` in ctest, or the
-    long-run setting."""
-    return _examples or default
+    """The number of examples for one property: `default` in ctest (a fifth
+    of it in the small profile), or the long-run setting."""
+    if _examples:
+        return _examples
+    return max(10, default // 5) if _small else default

@@ -6,19 +6,21 @@
 # and matching it; the program and the library are the tested ones,
 # stripped, needing only the C library, the library named by its SONAME and
 # exporting exactly the calls of topten_host.h.
-#   check-linux-archive.sh BUILD_DIR ARCHIVE_NAME VERSION CONFIG EPOCH PYTHON STRIP UNPACK_DIR
+# EPOCH_FILE holds the SOURCE_DATE_EPOCH of the build's last configure step.
+#   check-linux-archive.sh BUILD_DIR ARCHIVE_NAME VERSION CONFIG EPOCH_FILE PYTHON STRIP UNPACK_DIR
 set -eu
 build=$1
 name=$2
 version=$3
 config=$4
-epoch=$5
+epoch_file=$5
 python=$6
 strip=$7
 unpack=$8
 major=${version%%.*}
 cd "$build"
 cmake --build . --target package >/dev/null
+epoch=$(cat "$epoch_file")
 archive=$build/$name.tar.gz
 status=0
 problem() {

@@ -18,7 +18,7 @@ set_tests_properties(kit_install PROPERTIES FIXTURES_SETUP kit_installed LABELS 
 add_test(NAME linux_archive
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-linux-archive.sh ${PROJECT_BINARY_DIR}
                  ${TOPTEN_ARCHIVE_NAME} ${PROJECT_VERSION} $<LOWER_CASE:$<CONFIG>>
-                 ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE} ${CMAKE_STRIP} ${kit_unpacked})
+                 ${PROJECT_BINARY_DIR}/linux-archive-epoch.txt ${Python3_EXECUTABLE} ${CMAKE_STRIP} ${kit_unpacked})
 set_tests_properties(linux_archive PROPERTIES FIXTURES_SETUP linux_archive_unpacked
                      LABELS "kit;release" TIMEOUT 600)
 

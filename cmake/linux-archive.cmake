@@ -5,6 +5,9 @@
 set(TOPTEN_ARCHIVE_NAME topten-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(stage ${PROJECT_BINARY_DIR}/linux-archive)
 set(archive ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz)
+# For the archive's test, which may run after a commit has configured the
+# build again with a new time.
+file(WRITE ${PROJECT_BINARY_DIR}/linux-archive-epoch.txt ${TOPTEN_SOURCE_DATE_EPOCH})
 # Made afresh whenever asked for (it takes a second), so no installed file,
 # generated ones included, can be missed as a dependency.
 add_custom_target(package

@@ -55,3 +55,9 @@ endforeach()
 add_test(NAME kit_subproject
          COMMAND ${build_game} subproject ${PROJECT_SOURCE_DIR} "${kit_root}/game subproject")
 set_tests_properties(kit_subproject PROPERTIES LABELS kit TIMEOUT 900)
+
+add_test(NAME kit_package_version
+         COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/cmake/kit/package-version
+                 -B ${kit_root}/package-version -G Ninja --fresh -DKIT=${kit_prefix}
+                 -DVERSION=${PROJECT_VERSION})
+set_tests_properties(kit_package_version PROPERTIES FIXTURES_REQUIRED kit_installed LABELS kit)

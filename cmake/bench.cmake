@@ -3,10 +3,10 @@
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
 add_executable(ranking_bench bench/ranking_bench.cpp)
-target_link_libraries(ranking_bench PRIVATE ranking benchmark::benchmark)
+target_link_libraries(ranking_bench PRIVATE topten_ranking benchmark::benchmark)
 if(NOT WIN32)
   add_executable(bare_io bench/bare_io.cpp)
-  target_link_libraries(bare_io PRIVATE fileio)
+  target_link_libraries(bare_io PRIVATE topten_fileio)
   add_executable(run_timer bench/run_timer-posix.cpp)
 endif()
 # Overlapping entries through the host library.

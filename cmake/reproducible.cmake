@@ -1,4 +1,4 @@
-# Shipped Windows binaries that anyone can rebuild bit for bit from the same
+# Shipped binaries and archives that anyone can rebuild bit for bit from the same
 # commit, in any folder and at any time.
 #
 # The one time stamp a binary and the release archive carry is

@@ -268,3 +268,7 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-declarations.py
                    ${PROJECT_SOURCE_DIR}/host/topten_host.h ${PROJECT_SOURCE_DIR}/README-release.md)
 endif()
+
+if(TOPTEN_LINUX_RELEASE)
+  include(cmake/kit-tests.cmake)
+endif()

@@ -15,6 +15,9 @@ for part in "$@"; do
       # and Delphi declarations, which the tests run against the native
       # libtopten_host.so (bindings/csharp, bindings/delphi).
       want="$want mono-mcs mono-runtime fp-compiler fp-units-rtl"
+      # A game built from the installed kit and the Linux release archive:
+      # by make with pkg-config, and checked with binutils' readelf and nm.
+      want="$want make pkgconf binutils"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Rebuilds the release twice from the current commit and fails unless both
-# builds give byte-identical archives and binaries, for both Windows presets.
+# builds give byte-identical archives and binaries: both Windows presets' ZIP
+# archives and the native preset's Linux tar.gz.
 #
 # The two builds differ in everything that must not matter: the folder (and
 # the length of its path), the time of the build, the time zone, the umask,
@@ -8,12 +9,12 @@
 # (as a source tarball), given SOURCE_DATE_EPOCH as the commit's time; the
 # second is a clone that finds the time in git itself. Only what ships is
 # built (tests off). Uncommitted changes are not part of either build.
-#   scripts/reproducible.sh [PRESET...]    (default: windows windows-x64)
+#   scripts/reproducible.sh [PRESET...]    (default: windows windows-x64 native)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 started=$(date +%s)
-[ $# -gt 0 ] || set -- windows windows-x64
+[ $# -gt 0 ] || set -- windows windows-x64 native
 commit=$(git rev-parse HEAD)
 commit_time=$(git log -1 --format=%ct "$commit")
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -64,14 +65,18 @@ compare() {
 }
 for preset in "$@"; do
   out=build/$preset
-  for archive in "$first/$out"/*.zip; do
-    name=$(basename "$archive" .zip)
-    compare "$out/$name.zip"
+  archives=0
+  for archive in "$first/$out"/topten-*.zip "$first/$out"/topten-*.tar.gz; do
+    [ -f "$archive" ] || continue
+    archives=$((archives + 1))
+    packed=$(basename "$archive")
+    compare "$out/$packed"
     # Every file inside, and each shipped binary as the build left it, so a
     # difference names its file.
     for side in "$first" "$second"; do
+      rm -rf "$side/$out/unpacked"
       mkdir -p "$side/$out/unpacked"
-      (cd "$side/$out/unpacked" && cmake -E tar xf "../$name.zip")
+      (cd "$side/$out/unpacked" && cmake -E tar xf "../$packed")
     done
     for file in $( (cd "$first/$out/unpacked" && find . -type f) | sort | sed 's|^\./||'); do
       compare "$out/unpacked/$file"
@@ -80,6 +85,10 @@ for preset in "$@"; do
       esac
     done
   done
+  if [ "$archives" -eq 0 ]; then
+    echo "MISSING:   the release archive of $preset"
+    differing=$((differing + 1))
+  fi
 done
 
 echo "compared $compared files of $# presets in $(($(date +%s) - started)) s"

@@ -458,6 +458,35 @@ def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch,
         topten_host.Library()
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="the installed kit's layout is native")
+@pytest.mark.parametrize("beside, in_kit, found", [
+    (True, True, "beside"),
+    (False, True, "kit"),
+    (False, False, "beside"),
+])
+def test_without_a_path_loads_the_library_beside_the_module_else_the_kits(
+        monkeypatch, tmp_path, beside, in_kit, found):
+    # The module as the kit installs it: share/topten/python/ beside lib/.
+    module_folder = tmp_path / "share" / "topten" / "python"
+    module_folder.mkdir(parents=True)
+    shutil.copy(topten_host.__file__, module_folder)
+    (tmp_path / "lib").mkdir()
+    paths = {"beside": module_folder / "libtopten_host.so",
+             "kit": tmp_path / "lib" / "libtopten_host.so"}
+    if beside:
+        shutil.copy(LIBRARY, paths["beside"])
+    if in_kit:
+        shutil.copy(LIBRARY, paths["kit"])
+    monkeypatch.delenv("TOPTEN_HOST_LIBRARY", raising=False)
+    code = ("import sys; sys.path.insert(0, sys.argv[1]); import topten_host\n"
+            "try:\n    print(topten_host.Library().path)\n"
+            "except OSError:\n    print('not loaded')")
+    done = subprocess.run([sys.executable, "-c", code, str(module_folder)], check=True,
+                          stdout=subprocess.PIPE, text=True, timeout=WAIT_S)
+    expected = str(paths[found]) if paths[found].exists() else "not loaded"
+    assert done.stdout.strip() == expected
+
+
 # Overlapping calls on one ranking, from threads of this process and from
 # separate processes: none may be lost or garbled, and every reported place
 # must fit some serial order of the calls.

@@ -208,6 +208,17 @@ def _library_file_name() -> str:
     return "topten_host.dll" if _WINDOWS else "libtopten_host.so"
 
 
+def _default_library_path() -> str:
+    """The library beside this module; failing that, natively, the one of the
+    installed kit this module belongs to (share/topten/python/ beside lib/)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = os.path.join(here, _library_file_name())
+    if _WINDOWS or os.path.exists(beside):
+        return beside
+    kit = os.path.join(here, os.pardir, os.pardir, os.pardir, "lib", _library_file_name())
+    return os.path.normpath(kit) if os.path.exists(kit) else beside
+
+
 def _load(path: str):
     # 32-bit Windows exports use __stdcall; everything else the C convention.
     if _WINDOWS and ctypes.sizeof(ctypes.c_void_p) == 4:
@@ -254,12 +265,12 @@ def _declare(lib) -> None:
 
 class Library:
     """The host library, loaded from `path`, else from $TOPTEN_HOST_LIBRARY,
-    else from the file beside this module."""
+    else from the file beside this module, else (natively) from the lib/
+    folder of the installed kit that holds this module."""
 
     def __init__(self, path: Optional[PathArg] = None):
         if path is None:
-            path = os.environ.get("TOPTEN_HOST_LIBRARY") or os.path.join(
-                os.path.dirname(os.path.abspath(__file__)), _library_file_name())
+            path = os.environ.get("TOPTEN_HOST_LIBRARY") or _default_library_path()
         self.path = os.fspath(path)
         self._lib = _load(self.path)
         _declare(self._lib)

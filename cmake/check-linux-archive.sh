@@ -1,0 +1,126 @@
+#!/bin/sh
+# Makes the Linux release archive and checks it, then leaves it unpacked in
+# UNPACK_DIR for the tests that build a game from it: exactly the expected
+# entries, in name order, dated SOURCE_DATE_EPOCH, owned by 0, with fixed
+# modes, gzip storing no name or time; SHA256SUMS covering every other file
+# and matching it; the program and the library are the tested ones,
+# stripped, needing only the C library, the library named by its SONAME and
+# exporting exactly the calls of topten_host.h.
+# EPOCH_FILE holds the SOURCE_DATE_EPOCH of the build's last configure step.
+#   check-linux-archive.sh BUILD_DIR ARCHIVE_NAME VERSION CONFIG EPOCH_FILE PYTHON STRIP UNPACK_DIR
+set -eu
+build=$1
+name=$2
+version=$3
+config=$4
+epoch_file=$5
+python=$6
+strip=$7
+unpack=$8
+major=${version%%.*}
+cd "$build"
+cmake --build . --target package >/dev/null
+epoch=$(cat "$epoch_file")
+archive=$build/$name.tar.gz
+status=0
+problem() {
+  echo "$*"
+  status=1
+}
+
+# type mode owner time name [-> target], in stored order.
+entries=$("$python" - "$archive" <<'PY'
+import sys, tarfile
+with tarfile.open(sys.argv[1], "r:gz") as archive:
+    for entry in archive.getmembers():
+        kind = "d" if entry.isdir() else "l" if entry.issym() else "f" if entry.isfile() else "?"
+        target = " -> " + entry.linkname if entry.issym() else ""
+        owner = f"{entry.uid}:{entry.gid}:{entry.uname}:{entry.gname}"
+        print(f"{kind} {entry.mode:04o} {owner} {entry.mtime} {entry.name}{target}")
+PY
+)
+so=libtopten_host.so
+expected="d 0755 .
+f 0644 SHA256SUMS
+d 0755 bin
+f 0755 bin/topten
+d 0755 include
+f 0644 include/topten_host.h
+d 0755 lib
+d 0755 lib/cmake
+d 0755 lib/cmake/topten
+f 0644 lib/cmake/topten/topten-config-version.cmake
+f 0644 lib/cmake/topten/topten-config.cmake
+f 0644 lib/cmake/topten/topten-targets-$config.cmake
+f 0644 lib/cmake/topten/topten-targets.cmake
+f 0644 lib/libtopten_host.a
+l 0755 lib/$so -> $so.$major
+l 0755 lib/$so.$major -> $so.$version
+f 0644 lib/$so.$version
+d 0755 lib/pkgconfig
+f 0644 lib/pkgconfig/topten_host.pc
+d 0755 share
+d 0755 share/doc
+d 0755 share/doc/topten
+f 0644 share/doc/topten/LICENSE
+f 0644 share/doc/topten/README.md
+d 0755 share/topten
+d 0755 share/topten/python
+f 0644 share/topten/python/topten_host.py"
+listing=$(echo "$entries" | sed -E "s|^(. [0-7]+) [^ ]+ [^ ]+ $name/?|\1 |; s|^(. [0-7]+) \$|\1 .|")
+[ "$listing" = "$expected" ] || problem "archive holds, in this order:
+$listing
+expected:
+$expected"
+echo "$entries" | grep -v " 0:0:: $epoch $name" &&
+  problem "entries above not owned by 0 (no names) or not dated SOURCE_DATE_EPOCH $epoch"
+# gzip's flags (no file name) and its time field (none) are bytes 3 to 7.
+[ "$(od -An -tx1 -j3 -N5 "$archive" | tr -d ' \n')" = 0000000000 ] ||
+  problem "gzip header holds a name or a time"
+
+rm -rf "$unpack"
+mkdir -p "$unpack"
+tar -xzf "$archive" -C "$unpack"
+top=$unpack/$name
+sums=$(sed 's/^[0-9a-f]\{64\}  //' "$top/SHA256SUMS")
+files=$(echo "$listing" | sed -n 's/^f [0-7]* //p' | grep -vx SHA256SUMS)
+[ "$sums" = "$files" ] || problem "SHA256SUMS names: $sums; other files: $files"
+(cd "$top" && sha256sum --check --strict --quiet SHA256SUMS) || problem "SHA256SUMS does not match"
+
+# The binaries the tests ran, stripped as install --strip does.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$strip" -o "$scratch/topten" "$build/topten"
+"$strip" -o "$scratch/$so" "$build/$so.$version"
+cmp "$scratch/topten" "$top/bin/topten" || problem "bin/topten is not the tested program, stripped"
+cmp "$scratch/$so" "$top/lib/$so.$version" || problem "lib/$so.$version is not the tested library"
+
+for binary in bin/topten lib/$so.$version; do
+  sections=$(readelf -SW "$top/$binary")
+  echo "$sections" | grep -E '\.symtab|\.debug' && problem "$binary is not stripped"
+  needed=$(readelf -dW "$top/$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  # The C library: libc.so.6, its libm and its dynamic loader (which the
+  # statically linked C++ runtime calls for thread-local storage and
+  # unwinding), and nothing else.
+  for library in $needed; do
+    case "$library" in
+      libc.so.6 | libm.so.6 | ld-linux-x86-64.so.2) ;;
+      *) problem "$binary needs $library" ;;
+    esac
+  done
+  case " $needed" in *" libc.so.6 "*) ;; *) problem "$binary needs $needed, not libc.so.6" ;; esac
+  glibc=$(objdump -T "$top/$binary" | grep -o 'GLIBC_[0-9.]*' | sort -u -V | tail -1)
+  echo "$binary needs $needed(symbols up to $glibc)"
+done
+readelf -SW "$top/lib/libtopten_host.a" | grep '\.debug' && problem "libtopten_host.a has debug sections"
+soname=$(readelf -dW "$top/lib/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "$so.$major" ] || problem "SONAME is '$soname', not $so.$major"
+exported=$(nm -D --defined-only "$top/lib/$so.$version" | awk '{ print $3 }' | sort)
+declared=$(sed -n 's/^TOPTEN_API .*TOPTEN_CALL \([a-z0-9_]*\)(.*/\1/p' "$top/include/topten_host.h" | sort)
+[ "$exported" = "$declared" ] || problem "exported: $exported
+declared in topten_host.h: $declared"
+
+[ "$status" -eq 0 ] || exit 1
+echo "$name.tar.gz: the tested program and library, stripped, needing only the C library," \
+  "SONAME $so.$major, $(echo "$declared" | wc -l) calls exported; a matching SHA256SUMS;" \
+  "in name order, dated $epoch; unpacked in $unpack"

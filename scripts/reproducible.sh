@@ -1,6 +1,7 @@
 #!/bin/sh
 # Rebuilds the release twice from the current commit and fails unless both
-# builds give byte-identical archives and binaries, for both Windows presets.
+# builds give byte-identical archives and binaries. The windows preset makes
+# the one archive, its 64-bit half included (build/windows/x64).
 #
 # The two builds differ in everything that must not matter: the folder (and
 # the length of its path), the time of the build, the time zone, the umask,
@@ -8,12 +9,12 @@
 # (as a source tarball), given SOURCE_DATE_EPOCH as the commit's time; the
 # second is a clone that finds the time in git itself. Only what ships is
 # built (tests off). Uncommitted changes are not part of either build.
-#   scripts/reproducible.sh [PRESET...]    (default: windows windows-x64)
+#   scripts/reproducible.sh [PRESET...]    (default: windows)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 started=$(date +%s)
-[ $# -gt 0 ] || set -- windows windows-x64
+[ $# -gt 0 ] || set -- windows
 commit=$(git rev-parse HEAD)
 commit_time=$(git log -1 --format=%ct "$commit")
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -75,8 +76,10 @@ for preset in "$@"; do
     done
     for file in $( (cd "$first/$out/unpacked" && find . -type f) | sort | sed 's|^\./||'); do
       compare "$out/unpacked/$file"
+      # The x86 library is the build's own, the x64 files its 64-bit half's.
       case "$file" in
-        *.exe | *.dll) compare "$out/$(basename "$file")" ;;
+        x86/*.dll | x86/*.lib) compare "$out/${file#x86/}" ;;
+        *.exe | *.dll | *.lib) compare "$out/$file" ;;
       esac
     done
   done

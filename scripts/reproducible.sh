@@ -41,7 +41,7 @@ build() {
     echo "reproducible.sh: the $2 build in $1 failed"
     exit 1
   fi
-  echo "built $2 in $1 at $(date -u +%H:%M:%S) UTC ($(sed -n 's/^-- \(SOURCE_DATE_EPOCH .*\)/\1/p' "$log"))"
+  echo "built $2 in $1 at $(date -u +%H:%M:%S) UTC ($(sed -n 's/^-- \(SOURCE_DATE_EPOCH .*\)/\1/p' "$log" | head -1))"
 }
 
 for preset in "$@"; do
@@ -76,10 +76,12 @@ for preset in "$@"; do
     done
     for file in $( (cd "$first/$out/unpacked" && find . -type f) | sort | sed 's|^\./||'); do
       compare "$out/unpacked/$file"
-      # The x86 library is the build's own, the x64 files its 64-bit half's.
-      case "$file" in
-        x86/*.dll | x86/*.lib) compare "$out/${file#x86/}" ;;
-        *.exe | *.dll | *.lib) compare "$out/$file" ;;
+      # As the build left them: the x86 library in the build folder, the x64
+      # files in its 64-bit half's (x64/).
+      inside=${file#*/}
+      case "$inside" in
+        x86/*.dll | x86/*.lib) compare "$out/${inside#x86/}" ;;
+        *.exe | *.dll | *.lib) compare "$out/$inside" ;;
       esac
     done
   done

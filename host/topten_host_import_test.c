@@ -65,8 +65,8 @@ void start(void) {
   check(11, topten_path_beside_program("import-ranking.txt", ranking, sizeof ranking) == TOPTEN_OK);
   check(12, topten_enter(program, ranking, "Hanako", 78400, &place) == TOPTEN_OK && place == 1);
   place = -1;
-  check(13, topten_enter_utf8(program, ranking, "Taro", 500, 60000, &place) == TOPTEN_OK &&
-                place == 2);
+  check(13,
+        topten_enter_utf8(program, ranking, "Taro", 500, 60000, &place) == TOPTEN_OK && place == 2);
   check(14, topten_read_utf8(ranking, 60000, entries) == TOPTEN_OK);
   check(15, entries[0].place == 1 && entries[0].score == 78400 &&
                 same_text(entries[0].name, "Hanako") && same_text(entries[0].score_text, "78400"));
@@ -79,8 +79,8 @@ void start(void) {
   check(19, topten_path_beside_program("absent.exe", absent, sizeof absent) == TOPTEN_OK &&
                 topten_enter(absent, ranking, "Jiro", 90000, &place) == TOPTEN_ERROR_NOT_STARTED);
   topten_last_failure(&failure);
-  check(20, failure.status == TOPTEN_ERROR_NOT_STARTED && failure.subject == TOPTEN_SUBJECT_PROGRAM &&
-                same_text(failure.path, absent));
+  check(20, failure.status == TOPTEN_ERROR_NOT_STARTED &&
+                failure.subject == TOPTEN_SUBJECT_PROGRAM && same_text(failure.path, absent));
   check(21, topten_read_utf8(ranking, 60000, entries) == TOPTEN_OK && entries[0].score == 78400 &&
                 entries[2].score == 0);
   ExitProcess(0);

@@ -63,7 +63,10 @@ void start(void) {
   }
   check(10, topten_path_beside_program_utf8("topten.exe", program, sizeof program) == TOPTEN_OK);
   check(11, topten_path_beside_program("import-ranking.txt", ranking, sizeof ranking) == TOPTEN_OK);
-  check(12, topten_enter(program, ranking, "Hanako", 78400, &place) == TOPTEN_OK && place == 1);
+  /* Entries with a minute's limit: starting topten.exe under emulation on a
+   * busy machine can take longer than the default 10 s. */
+  check(12, topten_enter_timed(program, ranking, "Hanako", 78400, 60000, &place) == TOPTEN_OK &&
+                place == 1);
   place = -1;
   check(13,
         topten_enter_utf8(program, ranking, "Taro", 500, 60000, &place) == TOPTEN_OK && place == 2);

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Compiles the archive README's C# or Delphi declarations exactly as they
-stand, with only the library's name changed to the native one, together with
-a test program in that language (bindings/csharp, bindings/delphi), and runs
-it against the native shared library and the real topten.
+"""Compiles the archive's ready C# or Delphi file (bindings/csharp/Topten.cs,
+bindings/delphi/Topten.pas) exactly as it stands, with only the library's
+name changed to the native one, together with a test program in that
+language beside it, and runs it against the native shared library and the
+real topten.
 
-    run_declarations.py csharp|pascal README LIBRARY TOPTEN
+    run_declarations.py csharp|pascal DECLARATIONS_FILE LIBRARY TOPTEN
 
 C# is compiled with Mono's mcs and run with mono; Delphi with Free Pascal in
 Delphi mode. Each program prints its checks and exits 0 only when all pass.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -19,17 +19,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def code_block(readme, language):
-    blocks = re.findall(r"```" + language + r"\n(.*?)```", readme, re.S)
-    if len(blocks) != 1:
-        raise SystemExit(f"README: want one {language} block, found {len(blocks)}")
-    return blocks[0]
-
-
 def native_name(block, declared, native):
-    """The block with the library's name changed, and nothing else."""
+    """The file's text with the library's name changed, and nothing else."""
     if block.count(declared) != 1:
-        raise SystemExit(f"the block names the library {block.count(declared)} times, not once: "
+        raise SystemExit(f"the file names the library {block.count(declared)} times, not once: "
                          f"{declared}")
     return block.replace(declared, native)
 
@@ -53,12 +46,10 @@ def csharp(block, work, library_folder, program, environment):
 
 
 def pascal(block, work, library_folder, program, environment):
-    # The declarations as they stand make the interface of a unit; Free
-    # Pascal links "topten_host" as -ltopten_host.
-    with open(os.path.join(work, "toptenhost.pas"), "w", encoding="utf-8") as f:
-        f.write("unit ToptenHost;\n\n{$mode delphi}\n\ninterface\n\n")
+    # The unit under its own name; Free Pascal links "topten_host" as
+    # -ltopten_host.
+    with open(os.path.join(work, "Topten.pas"), "w", encoding="utf-8") as f:
         f.write(native_name(block, "'topten_host.dll'", "'topten_host'"))
-        f.write("\nimplementation\n\nend.\n")
     shutil.copy(os.path.join(HERE, "delphi", "declarations_test.pas"), work)
     run(["fpc", "-Mdelphi", "-Sew", "-v0", "-Fu" + work, "-Fl" + library_folder, "-FE" + work,
          os.path.join(work, "declarations_test.pas")])
@@ -66,9 +57,9 @@ def pascal(block, work, library_folder, program, environment):
 
 
 def main():
-    language, readme_path, library, program = sys.argv[1:5]
-    with open(readme_path, encoding="utf-8") as f:
-        block = code_block(f.read(), language)
+    language, declarations_path, library, program = sys.argv[1:5]
+    with open(declarations_path, encoding="utf-8") as f:
+        block = f.read()
     library_folder = os.path.dirname(os.path.abspath(library))
     environment = dict(os.environ)
     environment["LD_LIBRARY_PATH"] = library_folder + (

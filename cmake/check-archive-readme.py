@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Checks the code in a release archive's README against that archive alone,
-as a game developer who has only the archive would use it:
+"""Checks the code in the release archive's README against that archive
+alone, as a game developer who has only the archive would use it:
 
   builds    runs each build command block (```sh) exactly as written, on the
             archive's own example as game.c, and checks that each makes a
-            game.exe of the archive's width (PE_FORMAT, as objdump names it);
+            game.exe of the width its compiler names (i686-w64-mingw32-
+            32-bit, x86_64-w64-mingw32- 64-bit);
   snippets  compiles each C block (```c) on its own with the archive's
-            compiler and header, warnings as errors, and the Python block.
+            header and the given compiler, warnings as errors, and the
+            Python block.
 
-    check-archive-readme.py MODE BUILD_DIR ARCHIVE_NAME C_COMPILER OBJDUMP PE_FORMAT
+    check-archive-readme.py MODE BUILD_DIR ARCHIVE_NAME C_COMPILER
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,17 +31,30 @@ def run(command, cwd, shell=False):
     return done.returncode, done.stdout
 
 
-def pe_format(objdump, path):
-    code, output = run([objdump, "-f", path], os.path.dirname(path))
-    match = re.search(r"file format (\S+)", output)
-    return match.group(1) if code == 0 and match else "unreadable: " + output.strip()
+def pe_machine(path):
+    """The width a PE file is for, from its header's machine field."""
+    try:
+        data = open(path, "rb").read()
+        offset = struct.unpack("<I", data[0x3C:0x40])[0]
+        machine = struct.unpack("<H", data[offset + 4:offset + 6])[0]
+    except (OSError, struct.error) as error:
+        return f"unreadable ({error})"
+    return {0x14C: "32-bit", 0x8664: "64-bit"}.get(machine, hex(machine))
 
 
-def check_builds(top, readme, objdump, want_format):
+def block_width(block):
+    if "x86_64-w64-mingw32-" in block:
+        return "64-bit"
+    return "32-bit" if "i686-w64-mingw32-" in block else None
+
+
+def check_builds(top, readme):
     commands = blocks(readme, "sh")
-    if len(commands) != 2:
-        return [f"README: want the two build blocks (linked in, DLL), found {len(commands)}"]
     problems = []
+    widths = sorted(block_width(block) or "none" for block in commands)
+    # Linked in and through the DLL, each for both widths.
+    if widths != ["32-bit", "32-bit", "64-bit", "64-bit"]:
+        return [f"README: want four build blocks, two of each width, found {widths}"]
     for number, block in enumerate(commands, 1):
         for leftover in ("game.c", "game.o", "game.exe"):
             if os.path.exists(os.path.join(top, leftover)):
@@ -50,9 +66,10 @@ def check_builds(top, readme, objdump, want_format):
         if code != 0:
             problems.append(f"build block {number} fails:\n{block}{output}")
             continue
-        made = pe_format(objdump, os.path.join(top, "game.exe"))
-        if made != want_format:
-            problems.append(f"build block {number} makes a {made} game, not {want_format}:\n{block}")
+        made = pe_machine(os.path.join(top, "game.exe"))
+        if made != block_width(block):
+            problems.append(f"build block {number} makes a {made} game, not "
+                            f"{block_width(block)}:\n{block}")
     return problems
 
 
@@ -78,7 +95,7 @@ def check_snippets(top, readme, cc):
 
 
 def main():
-    mode, build, name, cc, objdump, want_format = sys.argv[1:7]
+    mode, build, name, cc = sys.argv[1:5]
     code, output = run(["cmake", "--build", ".", "--target", "package"], build)
     if code != 0:
         sys.exit("cannot make the archive:\n" + output)
@@ -87,8 +104,8 @@ def main():
         top = os.path.join(scratch, name)
         readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
         if mode == "builds":
-            problems = check_builds(top, readme, objdump, want_format)
-            summary = f"{name}.zip alone builds a {want_format} game both ways its README gives"
+            problems = check_builds(top, readme)
+            summary = f"{name}.zip alone builds a game of each width both ways its README gives"
         else:
             problems, count = check_snippets(top, readme, cc)
             summary = f"every one of the {count} C blocks of {name}'s README compiles"

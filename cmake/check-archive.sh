@@ -1,15 +1,18 @@
 #!/bin/sh
 # Makes the release archive and checks it: exactly the expected files, in
 # name order, every one dated SOURCE_DATE_EPOCH; SHA256SUMS covering every
-# other file and matching it; the archive's own README; and the topten.exe
-# in it is the very program the tests ran.
-#   check-archive.sh BUILD_DIR ARCHIVE_NAME RELEASE_README EPOCH PYTHON
+# other file and matching it; the archive's own README; the topten.exe at
+# its top and the x86 library are the very ones this build's tests ran, the
+# x64 ones those of its 64-bit half, each of its width; and the files for
+# other languages are the ones the tests compile and run.
+#   check-archive.sh BUILD_DIR ARCHIVE_NAME RELEASE_README EPOCH PYTHON SOURCE_DIR
 set -eu
 build=$1
 name=$2
 readme=$3
 epoch=$4
 python=$5
+source=$6
 cd "$build"
 cmake --build . --target package >/dev/null
 scratch=$(mktemp -d)
@@ -31,13 +34,15 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
     print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
 EOF
 )
-expected="LICENSE README.md SHA256SUMS libtopten_host.dll.a python/topten_host.py \
-src/fileio/fileio-win32.cpp \
+expected="LICENSE README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
+bindings/topten_host.py src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/example.c src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
-src/ranking/ranking.h topten.exe topten_host.def topten_host.dll"
+src/ranking/ranking.h topten.exe \
+x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll x64/topten_host.lib \
+x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll x86/topten_host.lib"
 listing=$(echo "$entries" | sed "s|^$name/||; s| .*||" | tr '\n' ' ')
 if [ "$listing" != "$expected " ]; then
   echo "archive holds, in this order: $listing"
@@ -59,8 +64,25 @@ others=$(echo "$listing" | sed 's/SHA256SUMS //')
 (cd "$top" && sha256sum --check --strict --quiet SHA256SUMS) || { echo "SHA256SUMS does not match"; status=1; }
 
 cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
-cmp "$top/topten.exe" "$build/topten.exe" || status=1
-cmp "$top/topten_host.dll" "$build/topten_host.dll" || status=1
+for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
+  x86/topten_host.lib=topten_host.lib x86/libtopten_host.dll.a=libtopten_host.dll.a \
+  x64/topten.exe=x64/topten.exe x64/topten_host.dll=x64/topten_host.dll \
+  x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
+  bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
+  bindings/topten_host.py=$source/bindings/python/topten_host.py; do
+  cmp "$top/${pair%%=*}" "${pair#*=}" || status=1
+done
+# Each width's programs are of that width (the PE header's machine field).
+machine='import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = struct.unpack("<I", data[0x3C:0x40])[0]
+print({0x14C: "i386", 0x8664: "x86-64"}.get(struct.unpack("<H", data[offset + 4:offset + 6])[0]))'
+for file in topten.exe x86/topten_host.dll x64/topten.exe x64/topten_host.dll; do
+  case "$file" in x64/*) want=x86-64 ;; *) want=i386 ;; esac
+  seen=$("$python" -c "$machine" "$top/$file")
+  [ "$seen" = "$want" ] || { echo "$file is for $seen, not $want"; status=1; }
+done
 [ "$status" -eq 0 ] || exit 1
-echo "$name.zip: topten.exe (the tested one), the host library, README, LICENSE and a matching" \
-  "SHA256SUMS, in name order, dated $epoch"
+echo "$name.zip: the 32-bit topten.exe (the tested one), the host library of each width, the" \
+  "sources, the files for other languages, README, LICENSE and a matching SHA256SUMS, in name" \
+  "order, dated $epoch"

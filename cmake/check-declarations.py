@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the other languages' declarations of topten_host.dll, as the
-archive's README gives them, against the C header: every function the header
+"""Checks the other languages' declarations of topten_host.dll, the archive's
+ready files for C# and Delphi and the Visual Basic ones its README gives,
+against the C header: every function the header
 declares, and no other, with the same number of arguments and a type of the
 right kind for each, and the result's kind; and the records topten_entry and
 topten_failure field by field, in order, each of the same size.
 
-    check-declarations.py HEADER README
+    check-declarations.py HEADER CSHARP_FILE DELPHI_FILE README
 """
 import re
 import sys
@@ -253,20 +254,24 @@ def code_block(readme, language):
 
 
 def main():
-    header_path, readme_path = sys.argv[1:3]
+    header_path, csharp_path, delphi_path, readme_path = sys.argv[1:5]
     expected = header_functions(open(header_path, encoding="utf-8").read())
     if len(expected) < 10:
         raise SystemExit(f"read only {len(expected)} functions from {header_path}")
     records = header_records(open(header_path, encoding="utf-8").read())
     if set(records) != {"topten_entry", "topten_failure"}:
         raise SystemExit(f"read records {sorted(records)} from {header_path}")
-    readme = open(readme_path, encoding="utf-8").read()
+    sources = {
+        "csharp": open(csharp_path, encoding="utf-8").read(),
+        "pascal": open(delphi_path, encoding="utf-8").read(),
+        "vbnet": code_block(open(readme_path, encoding="utf-8").read(), "vbnet"),
+    }
     problems = []
     for language, reader, record_reader in (
             ("csharp", csharp_functions, csharp_records),
             ("pascal", delphi_functions, delphi_records),
             ("vbnet", visual_basic_functions, visual_basic_records)):
-        block = code_block(readme, language)
+        block = sources[language]
         functions, spellings = reader(block)
         problems += check(language, functions, spellings, expected)
         problems += check_records(language, record_reader(block), records)

@@ -26,8 +26,8 @@ else()
   add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 
-# The archive README's C# and Delphi declarations, copied as they stand with
-# only the library's name changed, compiled (Mono's mcs, Free Pascal) and run
+# The archive's C# and Delphi files, copied as they ship with only the
+# library's name changed, compiled (Mono's mcs, Free Pascal) and run
 # against the native library and the real program: every function, the
 # records' layout included. Visual Basic has no compiler in Debian; its
 # declarations are only checked (host_declarations_match_the_header).
@@ -36,13 +36,15 @@ find_program(TOPTEN_FPC fpc)
 foreach(language csharp pascal)
   if(language STREQUAL "csharp")
     set(compiler ${TOPTEN_MCS})
+    set(declarations ${PROJECT_SOURCE_DIR}/bindings/csharp/Topten.cs)
   else()
     set(compiler ${TOPTEN_FPC})
+    set(declarations ${PROJECT_SOURCE_DIR}/bindings/delphi/Topten.pas)
   endif()
   if(TOPTEN_SYSTEM_PYTHON AND compiler)
     add_test(NAME declarations_${language}
              COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/bindings/run_declarations.py
-                     ${language} ${PROJECT_SOURCE_DIR}/README-release.md
+                     ${language} ${declarations}
                      $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
     set_tests_properties(declarations_${language} PROPERTIES TIMEOUT 1800)
   else()

@@ -1,40 +1,56 @@
-# The release archive for game developers (cmake --build --preset windows
-# --target package): the shipped binaries, the host library's sources and
-# example, the archive's own README and LICENSE, and SHA256SUMS, in
-# topten-<version>-win32.zip. Its bytes depend only on the sources and
-# SOURCE_DATE_EPOCH (see reproducible.cmake and make-zip.py). The 64-bit
-# build (--preset windows-x64) makes topten-<version>-win64.zip alike.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(TOPTEN_ARCHIVE_PLATFORM win32)
-else()
-  set(TOPTEN_ARCHIVE_PLATFORM win64)
+# The release archive for game developers, topten-<version>-windows.zip,
+# made by the 32-bit build (cmake --build --preset windows --target package):
+# the 32-bit topten.exe to ship at its top; the host library of each width in
+# x86/ and x64/ (DLL, MinGW and Visual C++ import libraries, export list, and
+# in x64/ the 64-bit topten.exe); the host library's sources and example;
+# the ready files for other languages; its README, LICENSE and SHA256SUMS.
+# Its bytes depend only on the sources and SOURCE_DATE_EPOCH (see
+# reproducible.cmake and make-zip.py).
+#
+# The folders are named as the Windows SDK and Visual Studio name the widths
+# (Lib\um\x86, Lib\um\x64, the x64 platform), where a Visual C++ user looks.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  return()  # the 64-bit build is the x64/ half, driven from the 32-bit one
 endif()
-set(TOPTEN_ARCHIVE_NAME topten-${PROJECT_VERSION}-${TOPTEN_ARCHIVE_PLATFORM})
+set(TOPTEN_ARCHIVE_NAME topten-${PROJECT_VERSION}-windows)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# The archive's README, made from the one template for this width: its
-# compiler, its archive's name and what its topten.exe is.
-if(TOPTEN_ARCHIVE_PLATFORM STREQUAL win32)
-  set(readme_values TOPTEN_BITS=32 TOPTEN_MINGW=i686-w64-mingw32 TOPTEN_OTHER_BITS=64
-                    TOPTEN_OTHER_PLATFORM=win64)
-else()
-  set(readme_values TOPTEN_BITS=64 TOPTEN_MINGW=x86_64-w64-mingw32 TOPTEN_OTHER_BITS=32
-                    TOPTEN_OTHER_PLATFORM=win32)
-endif()
-set(TOPTEN_ARCHIVE_README ${CMAKE_BINARY_DIR}/README-${TOPTEN_ARCHIVE_PLATFORM}.md)
+# The 64-bit half: the same sources, built in x64/ of this build folder with
+# the 64-bit toolchain and no tests, with this build's keyword and time. Only
+# what ships is built; its own tests run in the windows-x64 preset.
+include(ExternalProject)
+set(TOPTEN_X64_DIR ${CMAKE_BINARY_DIR}/x64)
+set(x64_files topten.exe topten_host.dll libtopten_host.dll.a topten_host.lib topten_host.def)
+list(TRANSFORM x64_files PREPEND ${TOPTEN_X64_DIR}/ OUTPUT_VARIABLE x64_paths)
+ExternalProject_Add(topten_x64
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${TOPTEN_X64_DIR}
+  CMAKE_GENERATOR ${CMAKE_GENERATOR}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-x86_64.cmake
+             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DTOPTEN_TESTS=OFF
+             -DTOPTEN_KEYWORD=${TOPTEN_KEYWORD}
+             -DTOPTEN_DRIVING_BUILD_EPOCH=${TOPTEN_SOURCE_DATE_EPOCH}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target topten topten_host_dll
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${x64_paths}
+  INSTALL_COMMAND "")
+
+# The archive's README: the template with the version filled in.
+set(TOPTEN_ARCHIVE_README ${CMAKE_BINARY_DIR}/README-windows.md)
 add_custom_command(
   OUTPUT ${TOPTEN_ARCHIVE_README}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_PLATFORM}
-          TOPTEN_VERSION=${PROJECT_VERSION} TOPTEN_PLATFORM=${TOPTEN_ARCHIVE_PLATFORM}
-          ${readme_values}
+          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_ARCHIVE_README}
+          TOPTEN_VERSION=${PROJECT_VERSION}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
   COMMENT "README for ${TOPTEN_ARCHIVE_NAME}.zip"
   VERBATIM)
 
 # Entries as NAME=PATH, the name relative to the archive's top folder.
-set(archive_entries README.md=${TOPTEN_ARCHIVE_README} LICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
-set(archive_inputs ${TOPTEN_ARCHIVE_README} ${PROJECT_SOURCE_DIR}/LICENSE)
+set(archive_entries README.md=${TOPTEN_ARCHIVE_README} LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    topten.exe=$<TARGET_FILE:topten>)
+set(archive_inputs ${TOPTEN_ARCHIVE_README} ${PROJECT_SOURCE_DIR}/LICENSE topten topten_host_dll
+    topten_x64 ${x64_paths})
 # The host library's sources, as a game adds them (README lists them), and
 # its example.
 foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
@@ -45,17 +61,21 @@ foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
   list(APPEND archive_entries src/${file}=${PROJECT_SOURCE_DIR}/${file})
   list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/${file})
 endforeach()
-# The Python binding, which loads the DLL from beside itself or a given path.
-list(APPEND archive_entries python/topten_host.py=${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py)
-list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py)
-# The DLL's import library and .def file, beside the DLL.
-list(APPEND archive_entries libtopten_host.dll.a=$<TARGET_LINKER_FILE:topten_host_dll>
-     topten_host.def=${TOPTEN_HOST_DEF})
-list(APPEND archive_inputs topten_host_dll)
-get_property(shipped GLOBAL PROPERTY TOPTEN_SHIPPED_BINARIES)
-foreach(target ${shipped})
-  list(APPEND archive_entries $<TARGET_FILE_NAME:${target}>=$<TARGET_FILE:${target}>)
-  list(APPEND archive_inputs ${target})
+# The files other languages add to a game's project, the very ones the tests
+# compile and run (bindings/).
+foreach(file csharp/Topten.cs delphi/Topten.pas python/topten_host.py)
+  get_filename_component(file_name ${file} NAME)
+  list(APPEND archive_entries bindings/${file_name}=${PROJECT_SOURCE_DIR}/bindings/${file})
+  list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/bindings/${file})
+endforeach()
+# The host library of each width: this build's in x86/, the 64-bit build's
+# in x64/ with its topten.exe.
+list(APPEND archive_entries x86/topten_host.dll=$<TARGET_FILE:topten_host_dll>
+     x86/libtopten_host.dll.a=$<TARGET_LINKER_FILE:topten_host_dll>
+     x86/topten_host.lib=$<TARGET_LINKER_FILE_DIR:topten_host_dll>/topten_host.lib
+     x86/topten_host.def=${TOPTEN_HOST_DEF})
+foreach(file ${x64_files})
+  list(APPEND archive_entries x64/${file}=${TOPTEN_X64_DIR}/${file})
 endforeach()
 
 set(archive ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip)

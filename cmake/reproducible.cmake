@@ -2,12 +2,16 @@
 # commit, in any folder and at any time.
 #
 # The one time stamp a binary and the release archive carry is
-# SOURCE_DATE_EPOCH (seconds since 1970, UTC): taken from the environment
-# when set, else from the time of the last commit, else (a source tree
-# without git) the fixed TOPTEN_FALLBACK_EPOCH.
+# SOURCE_DATE_EPOCH (seconds since 1970, UTC): in a build that another
+# drives (the archive's 64-bit half), that build's; else taken from the
+# environment when set, else from the time of the last commit, else (a
+# source tree without git) the fixed TOPTEN_FALLBACK_EPOCH.
 set(TOPTEN_FALLBACK_EPOCH 1704067200)  # 2024-01-01 00:00:00 UTC
 
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+if(DEFINED TOPTEN_DRIVING_BUILD_EPOCH)
+  set(TOPTEN_SOURCE_DATE_EPOCH "${TOPTEN_DRIVING_BUILD_EPOCH}")
+  set(epoch_origin "the build that drives this one")
+elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(TOPTEN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   set(epoch_origin "the environment")
 else()

@@ -164,6 +164,26 @@ if(WIN32)
   set_tests_properties(host_example_dll PROPERTIES FIXTURES_REQUIRED host_example_dll_ranking
                        PASS_REGULAR_EXPRESSION "place 1\r?\n 1  Hanako +78400")
 
+  # A game with no C runtime that takes every call from the MinGW import
+  # library: linking proves its names (on 32-bit the __stdcall ones, which
+  # dlltool makes from the export list), running it that they reach the DLL.
+  add_executable(topten_host_import_test host/topten_host_import_test.c)
+  target_link_libraries(topten_host_import_test PRIVATE topten_host_dll kernel32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(entry _start)
+  else()
+    set(entry start)
+  endif()
+  target_compile_options(topten_host_import_test PRIVATE -ffreestanding -fno-builtin -Werror)
+  target_link_options(topten_host_import_test PRIVATE -nostdlib -nostartfiles -Wl,-e,${entry})
+  add_dependencies(topten_host_import_test topten)
+  add_test(NAME topten_host_import_test_setup
+           COMMAND ${CMAKE_COMMAND} -E rm -f import-ranking.txt import-ranking.txt.sys
+                   import-ranking.txt.lock)
+  add_test(NAME topten_host_import_test COMMAND topten_host_import_test)
+  set_tests_properties(topten_host_import_test_setup PROPERTIES FIXTURES_SETUP import_ranking)
+  set_tests_properties(topten_host_import_test PROPERTIES FIXTURES_REQUIRED import_ranking)
+
   # Paths in folders whose names one code page or the other lacks, under
   # the Western (1252) and the Japanese (932) code page.
   foreach(program fileio_test topten_test topten_host_test topten_host_dll_test)
@@ -181,21 +201,39 @@ if(WIN32)
     endforeach()
   endforeach()
 
-  add_test(NAME release_archive
-           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
-                   ${TOPTEN_ARCHIVE_NAME} ${TOPTEN_ARCHIVE_README}
-                   ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE})
-  set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
-  # The archive README's code, with this width's compiler and the archive's
-  # own files: its build lines copied exactly, and every C block.
-  foreach(mode builds snippets)
-    add_test(NAME release_archive_readme_${mode}
-             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
-                     ${mode} ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
-                     ${CMAKE_OBJDUMP} ${pe_format})
-    set_tests_properties(release_archive_readme_${mode} PROPERTIES LABELS "no-emulator"
-                         DEPENDS release_archive)
-  endforeach()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The release archive, which this build makes with the 64-bit one's files
+    # (release-archive.cmake): its listing, sums and dates.
+    add_test(NAME release_archive
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
+                     ${TOPTEN_ARCHIVE_NAME} ${TOPTEN_ARCHIVE_README}
+                     ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR})
+    set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
+    # The archive README's code, with the archive's own files: its build
+    # lines copied exactly, for both widths, and every C block.
+    foreach(mode builds snippets)
+      add_test(NAME release_archive_readme_${mode}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                       ${mode} ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER})
+      set_tests_properties(release_archive_readme_${mode} PROPERTIES LABELS "no-emulator"
+                           DEPENDS release_archive)
+    endforeach()
+    # The Visual C++ route: a program for its ABI, built by clang and lld-link
+    # against the archive's topten_host.lib, run against the DLL of each
+    # width (the 64-bit one under 64-bit Wine, in a prefix of its own).
+    foreach(width x86 x64)
+      if(width STREQUAL "x86")
+        set(runner ${CMAKE_CROSSCOMPILING_EMULATOR})
+      else()
+        set(runner ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh win64 ${CMAKE_BINARY_DIR}/wineprefix-x64)
+      endif()
+      add_test(NAME release_archive_msvc_${width}
+               COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-msvc-import.sh ${CMAKE_BINARY_DIR}
+                       ${TOPTEN_ARCHIVE_NAME} ${width}
+                       ${PROJECT_SOURCE_DIR}/host/topten_host_import_test.c ${runner})
+      set_tests_properties(release_archive_msvc_${width} PROPERTIES DEPENDS release_archive)
+    endforeach()
+  endif()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
@@ -261,12 +299,16 @@ add_test(NAME host_library_file_list
 set_tests_properties(host_library_file_list PROPERTIES LABELS "no-emulator")
 
 if(NOT CMAKE_CROSSCOMPILING)
-  # The archive README's declarations for C#, Delphi and Visual Basic match
-  # the header, call for call, and the records field by field.
+  # The archive's C# and Delphi files and its README's Visual Basic
+  # declarations match the header, call for call, and the records field by
+  # field.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME host_declarations_match_the_header
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-declarations.py
-                   ${PROJECT_SOURCE_DIR}/host/topten_host.h ${PROJECT_SOURCE_DIR}/README-release.md)
+                   ${PROJECT_SOURCE_DIR}/host/topten_host.h
+                   ${PROJECT_SOURCE_DIR}/bindings/csharp/Topten.cs
+                   ${PROJECT_SOURCE_DIR}/bindings/delphi/Topten.pas
+                   ${PROJECT_SOURCE_DIR}/README-release.md)
 endif()
 
 if(TOPTEN_LINUX_RELEASE)

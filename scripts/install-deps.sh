@@ -24,6 +24,9 @@ for part in "$@"; do
       # test VM runs it from this machine's own files.
       # Python writes the release archive (cmake/make-zip.py).
       want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 locales python3"
+      # LLVM's dlltool makes the Visual C++ import libraries; clang and
+      # lld-link build the test program for the Visual C++ ABI against them.
+      want="$want llvm clang lld"
       ;;
     # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Rebuilds the release twice from the current commit and fails unless both
-# builds give byte-identical archives and binaries: both Windows presets' ZIP
-# archives and the native preset's Linux tar.gz.
+# builds give byte-identical archives and binaries: the windows preset's one
+# ZIP archive, its 64-bit half included (build/windows/x64), and the native
+# preset's Linux tar.gz.
 #
 # The two builds differ in everything that must not matter: the folder (and
 # the length of its path), the time of the build, the time zone, the umask,
@@ -9,12 +10,12 @@
 # (as a source tarball), given SOURCE_DATE_EPOCH as the commit's time; the
 # second is a clone that finds the time in git itself. Only what ships is
 # built (tests off). Uncommitted changes are not part of either build.
-#   scripts/reproducible.sh [PRESET...]    (default: windows windows-x64 native)
+#   scripts/reproducible.sh [PRESET...]    (default: windows native)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 started=$(date +%s)
-[ $# -gt 0 ] || set -- windows windows-x64 native
+[ $# -gt 0 ] || set -- windows native
 commit=$(git rev-parse HEAD)
 commit_time=$(git log -1 --format=%ct "$commit")
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -41,7 +42,7 @@ build() {
     echo "reproducible.sh: the $2 build in $1 failed"
     exit 1
   fi
-  echo "built $2 in $1 at $(date -u +%H:%M:%S) UTC ($(sed -n 's/^-- \(SOURCE_DATE_EPOCH .*\)/\1/p' "$log"))"
+  echo "built $2 in $1 at $(date -u +%H:%M:%S) UTC ($(sed -n 's/^-- \(SOURCE_DATE_EPOCH .*\)/\1/p' "$log" | head -1))"
 }
 
 for preset in "$@"; do
@@ -80,8 +81,12 @@ for preset in "$@"; do
     done
     for file in $( (cd "$first/$out/unpacked" && find . -type f) | sort | sed 's|^\./||'); do
       compare "$out/unpacked/$file"
-      case "$file" in
-        *.exe | *.dll) compare "$out/$(basename "$file")" ;;
+      # As the build left them: the x86 library in the build folder, the x64
+      # files in its 64-bit half's (x64/).
+      inside=${file#*/}
+      case "$inside" in
+        x86/*.dll | x86/*.lib) compare "$out/${inside#x86/}" ;;
+        *.exe | *.dll | *.lib) compare "$out/$inside" ;;
       esac
     done
   done

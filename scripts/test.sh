@@ -54,7 +54,7 @@ run_logged() {
 }
 stop_wine() {
   code=$?
-  for prefix in build/windows/wineprefix build/windows-x64/wineprefix; do
+  for prefix in build/windows/wineprefix build/windows/wineprefix-x64 build/windows-x64/wineprefix; do
     [ -d "$prefix" ] && WINEPREFIX="$root/$prefix" wineserver -k 2>/dev/null || true
   done
   if [ "$code" -ne 0 ]; then

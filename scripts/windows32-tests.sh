@@ -7,7 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 prefix=$root/build/windows/wineprefix
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
+# The archive's 64-bit test program runs in a 64-bit prefix beside it.
+trap 'for p in "$prefix" "$prefix-x64"; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done' EXIT
 
 scripts/can-run-i386.sh || { echo "this kernel cannot run 32-bit x86 code" >&2; exit 1; }
 status=0

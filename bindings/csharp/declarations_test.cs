@@ -1,6 +1,6 @@
-// Calls every function of the host library through the archive README's C#
-// declarations (class Topten, compiled beside this file as the README gives
-// it), against the real topten, and checks what each call sets.
+// Calls every function of the host library through the archive's C# file
+// (class Topten in Topten.cs, compiled beside this file as it ships), against
+// the real topten, and checks what each call sets.
 //   mono declarations_test.exe TOPTEN_PROGRAM SCRATCH_FOLDER
 using System;
 using System.Runtime.InteropServices;

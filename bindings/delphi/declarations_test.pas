@@ -1,13 +1,13 @@
-{ Calls every function of the host library through the archive README's
-  Delphi declarations (unit ToptenHost, which holds them as the README gives
-  them), against the real topten, and checks what each call sets.
+{ Calls every function of the host library through the archive's Delphi
+  unit (Topten.pas, as it ships), against the real topten, and checks what
+  each call sets.
     declarations_test TOPTEN_PROGRAM SCRATCH_FOLDER }
 program declarations_test;
 
 {$mode delphi}
 
 uses
-  SysUtils, ToptenHost;
+  SysUtils, Topten;
 
 const
   Ok = 0;

@@ -1,0 +1,53 @@
+{ topten_host.dll for Delphi and Free Pascal: the declarations of every call
+  of topten_host.h, checked against the header and run by the project's
+  tests. Add this unit to the game's project and put the topten_host.dll of
+  the game's width (x86 or x64) beside the game. }
+unit Topten;
+
+{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
+
+interface
+
+const
+  ToptenDll = 'topten_host.dll';
+
+type
+  TToptenEntry = record
+    place: Integer;
+    name: array[0..255] of AnsiChar;
+    score_text: array[0..31] of AnsiChar;
+    score: Integer;
+  end;
+  PToptenEntry = ^TToptenEntry;  { points to the first of ten records }
+  TToptenFailure = record
+    status: Integer;
+    system_error: Cardinal;
+    subject: Integer;
+    path: array[0..4095] of AnsiChar;
+  end;
+
+function topten_status_text(status: Integer): PAnsiChar; stdcall; external ToptenDll;
+function topten_enter(program_, exchange_path, name: PAnsiChar; score: Integer; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_enter_timed(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_read(exchange_path: PAnsiChar; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
+function topten_read_timed(exchange_path: PAnsiChar; time_limit_ms: Cardinal; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
+function topten_enter_start(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out pending: Pointer): Integer; stdcall; external ToptenDll;
+function topten_enter_poll(pending: Pointer; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_place_for(exchange_path: PAnsiChar; score: Integer; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_place_for_timed(exchange_path: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_clean_name(name, clean: PAnsiChar; clean_size: NativeUInt): Integer; stdcall; external ToptenDll;
+function topten_name_from_utf8(utf8, name: PAnsiChar; name_size: NativeUInt; out changed: Integer): Integer; stdcall; external ToptenDll;
+function topten_name_to_utf8(name, utf8: PAnsiChar; utf8_size: NativeUInt): Integer; stdcall; external ToptenDll;
+function topten_path_beside_program(file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
+procedure topten_last_failure(out failure: TToptenFailure); stdcall; external ToptenDll;
+
+{ Paths in UTF-8: PAnsiChar(UTF8String(path)); a path given back is UTF-8. }
+function topten_enter_utf8(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_enter_start_utf8(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out pending: Pointer): Integer; stdcall; external ToptenDll;
+function topten_read_utf8(exchange_path: PAnsiChar; time_limit_ms: Cardinal; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
+function topten_place_for_utf8(exchange_path: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_path_beside_program_utf8(file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
+
+implementation
+
+end.

@@ -301,6 +301,23 @@ typedef struct topten_failure {
  * succeeds clears it (status TOPTEN_OK). */
 TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
 
+/* One sentence in UTF-8 telling `failure`, for a log or for the player: what
+ * failed (the file by its role, exchange file, rank file, lock file or
+ * program, and its path, shown in UTF-8 where the record holds it in the
+ * ANSI code page), the system's own text for its error with the error's
+ * number, and for the common causes what to do (README's table "When a call
+ * fails"; a folder the ANSI code page cannot spell points to the _utf8
+ * calls). A record with status TOPTEN_OK gives "No failure.". The text is
+ * cut at a whole UTF-8 character to fit `out_size` bytes, NUL included:
+ * 3 * TOPTEN_FAILURE_PATH_SIZE + 1024 bytes always hold all of it. A record
+ * this thread's last call left is read exactly; for any other, a path that
+ * is not valid UTF-8 is taken to be in the ANSI code page. Touches no file
+ * and leaves the last failure as it is. Returns TOPTEN_OK, or
+ * TOPTEN_ERROR_ARGUMENT (a null pointer, or `out_size` 0; `out` is then
+ * left alone). */
+TOPTEN_API topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure,
+                                                            char* out, size_t out_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,15 +6,8 @@
 
 #include "shift_jis.h"
 #include "topten_host.h"
+#include "topten_host_internal.h"
 
-namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-constexpr uint32_t kFullWidthHyphen = 0xFF0D;  // 81 7C in code page 932
-
-// The code point of the UTF-8 sequence at `text` into *code_point, and its
-// length; 0 where the sequence is not UTF-8 (overlong, a surrogate, beyond
-// U+10FFFF, cut short).
 size_t decode_utf8(const unsigned char* text, uint32_t* code_point) {
   const unsigned char lead = text[0];
   if (lead < 0x80) {
@@ -41,6 +34,11 @@ size_t decode_utf8(const unsigned char* text, uint32_t* code_point) {
   *code_point = value;
   return length;
 }
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+constexpr uint32_t kFullWidthHyphen = 0xFF0D;  // 81 7C in code page 932
 
 size_t encode_utf8(uint32_t code_point, char out[4]) {
   if (code_point < 0x80) {

@@ -68,7 +68,21 @@ void append_number(Sentence* sentence, uint32_t number) {
   append(sentence, digits + count);
 }
 
-const char* role(topten_failure_subject subject) {
+// The record's status and subject as the numbers it holds: a caller's own
+// record may hold ones that no enumerator names.
+int32_t status_of(const topten_failure& failure) {
+  int32_t status;
+  memcpy(&status, &failure.status, sizeof status);
+  return status;
+}
+
+int32_t subject_of(const topten_failure& failure) {
+  int32_t subject;
+  memcpy(&subject, &failure.subject, sizeof subject);
+  return subject;
+}
+
+const char* role(int32_t subject) {
   switch (subject) {
     case TOPTEN_SUBJECT_EXCHANGE_FILE:
       return "exchange file";
@@ -78,16 +92,14 @@ const char* role(topten_failure_subject subject) {
       return "lock file";
     case TOPTEN_SUBJECT_PROGRAM:
       return "program";
-    case TOPTEN_SUBJECT_NONE:
-      break;
   }
-  return nullptr;
+  return nullptr;  // none, or a subject this library does not know
 }
 
 // "The <role> "<path>"", or `otherwise` where the record names no file.
 void append_subject(Sentence* sentence, const topten_failure& failure, const char* path,
                     const char* otherwise) {
-  const char* name = role(failure.subject);
+  const char* name = role(subject_of(failure));
   if (!name) {
     append(sentence, otherwise);
     return;
@@ -103,15 +115,15 @@ void append_subject(Sentence* sentence, const topten_failure& failure, const cha
 
 // What failed, as the sentence's main clause.
 void append_what_failed(Sentence* sentence, const topten_failure& failure, const char* path) {
-  switch (failure.status) {
+  switch (status_of(failure)) {
     case TOPTEN_ERROR_ARGUMENT:
-      if (failure.subject == TOPTEN_SUBJECT_EXCHANGE_FILE) {
+      if (subject_of(failure) == TOPTEN_SUBJECT_EXCHANGE_FILE) {
         append(sentence, "The exchange path \"");
         append_as_utf8(sentence, path);
         append(sentence,
                "\" was refused (empty, too long once \".lock\" is added, or not"
                " UTF-8 in a _utf8 call)");
-      } else if (failure.subject == TOPTEN_SUBJECT_PROGRAM) {
+      } else if (subject_of(failure) == TOPTEN_SUBJECT_PROGRAM) {
         append(sentence,
                "The program's folder could not be given as a path in the ANSI code"
                " page");
@@ -125,7 +137,7 @@ void append_what_failed(Sentence* sentence, const topten_failure& failure, const
              " or \"-\")");
       return;
     case TOPTEN_ERROR_FILE:
-      if (failure.subject == TOPTEN_SUBJECT_NONE) {
+      if (subject_of(failure) == TOPTEN_SUBJECT_NONE) {
         append(sentence, "The call could not get the memory or thread it needs");
       } else {
         append_subject(sentence, failure, path, "");
@@ -161,12 +173,12 @@ void append_what_failed(Sentence* sentence, const topten_failure& failure, const
       break;
   }
   append(sentence, "The call failed with status ");
-  append_number(sentence, static_cast<uint32_t>(failure.status));
+  append_number(sentence, static_cast<uint32_t>(status_of(failure)));
 }
 
 // What to do where the system's error tells the likely cause; null where it
 // does not.
-const char* remedy_for_cause(SystemCause cause, topten_failure_subject subject) {
+const char* remedy_for_cause(SystemCause cause, int32_t subject) {
   const bool program = subject == TOPTEN_SUBJECT_PROGRAM;
   switch (cause) {
     case SystemCause::kNotFound:
@@ -195,18 +207,18 @@ const char* remedy_for_cause(SystemCause cause, topten_failure_subject subject) 
 
 // What to do, by the status alone.
 const char* remedy_for_status(const topten_failure& failure) {
-  switch (failure.status) {
+  switch (status_of(failure)) {
     case TOPTEN_ERROR_ARGUMENT:
-      if (failure.subject == TOPTEN_SUBJECT_EXCHANGE_FILE) {
+      if (subject_of(failure) == TOPTEN_SUBJECT_EXCHANGE_FILE) {
         return "pass a shorter exchange path, in the form the call takes";
       }
-      return failure.subject == TOPTEN_SUBJECT_PROGRAM
+      return subject_of(failure) == TOPTEN_SUBJECT_PROGRAM
                  ? "use topten_path_beside_program_utf8, which gives any folder"
                  : "check the call's pointers and sizes";
     case TOPTEN_ERROR_NAME:
       return "pass the name through topten_clean_name or topten_name_from_utf8";
     case TOPTEN_ERROR_FILE:
-      return failure.subject == TOPTEN_SUBJECT_NONE
+      return subject_of(failure) == TOPTEN_SUBJECT_NONE
                  ? "try again later"
                  : "check the path, and that its folder exists and may be written";
     case TOPTEN_ERROR_NOT_STARTED:
@@ -247,7 +259,7 @@ void compose_failure_message(const topten_failure& failure, const char* path,
                              size_t out_size) {
   Sentence sentence = {out, out_size, 0, false};
   out[0] = '\0';
-  if (failure.status == TOPTEN_OK) {
+  if (status_of(failure) == TOPTEN_OK) {
     append(&sentence, "No failure.");
     return;
   }
@@ -265,7 +277,7 @@ void compose_failure_message(const topten_failure& failure, const char* path,
     }
   }
   const char* remedy =
-      failure.system_error != 0 ? remedy_for_cause(cause, failure.subject) : nullptr;
+      failure.system_error != 0 ? remedy_for_cause(cause, subject_of(failure)) : nullptr;
   if (!remedy) remedy = remedy_for_status(failure);
   if (remedy) {
     append(&sentence, "; ");

@@ -15,11 +15,14 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-topten_failure record(topten_status status, topten_failure_subject subject, uint32_t error,
+// `status` may be a number no topten_status names, as in a record of the
+// caller's own making.
+topten_failure record(int32_t status, topten_failure_subject subject, uint32_t error,
                       const std::string& path) {
+  static_assert(sizeof(topten_status) == sizeof status, "a 4-byte status");
   topten_failure failure;
   memset(&failure, 0, sizeof failure);
-  failure.status = status;
+  memcpy(&failure.status, &status, sizeof status);
   failure.subject = subject;
   failure.system_error = error;
   memcpy(failure.path, path.data(), path.size());
@@ -49,7 +52,7 @@ size_t character_length(unsigned char lead) {
 // code means come from the platform, and are given here.
 TEST(ToptenHostFailureMessage, TellsWhatFailedWhyAndWhatToDo) {
   struct Case {
-    topten_status status;
+    int32_t status;
     topten_failure_subject subject;
     uint32_t error;
     const char* system_text;
@@ -98,8 +101,12 @@ TEST(ToptenHostFailureMessage, TellsWhatFailedWhyAndWhatToDo) {
        "result again, but read and show the table."},
       {TOPTEN_PENDING, TOPTEN_SUBJECT_NONE, 0, "", SystemCause::kOther, "",
        "The entry is still running; poll it again next frame."},
-      {static_cast<topten_status>(42), TOPTEN_SUBJECT_NONE, 0, "", SystemCause::kOther, "",
-       "The call failed with status 42."},
+      {42, TOPTEN_SUBJECT_NONE, 0, "", SystemCause::kOther, "", "The call failed with status 42."},
+      // A subject no enumerator names is told as none.
+      {TOPTEN_ERROR_NOT_STARTED, static_cast<topten_failure_subject>(7), 0, "", SystemCause::kOther,
+       "p",
+       "The program could not be started; give an absolute path from "
+       "topten_path_beside_program to the topten program of this release."},
       // README's system errors: 2 and 3 ...
       {TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, 2, "The system cannot find the file",
        SystemCause::kNotFound, "topten.exe",

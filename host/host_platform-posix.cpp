@@ -183,8 +183,6 @@ SystemCause system_error_cause(uint32_t error) {
     case EPERM:
     case EROFS:
       return SystemCause::kAccessDenied;
-    case ETXTBSY:
-      return SystemCause::kSharingViolation;
     default:
       return SystemCause::kOther;
   }

@@ -220,7 +220,7 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
   } causes[] = {
       {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotFound},
       {EACCES, SystemCause::kAccessDenied}, {EPERM, SystemCause::kAccessDenied},
-      {EROFS, SystemCause::kAccessDenied},  {ETXTBSY, SystemCause::kSharingViolation},
+      {EROFS, SystemCause::kAccessDenied},  {ETXTBSY, SystemCause::kOther},
       {EIO, SystemCause::kOther},           {0, SystemCause::kOther},
   };
   for (const auto& c : causes) {

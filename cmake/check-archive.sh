@@ -36,7 +36,7 @@ EOF
 )
 expected="LICENSE README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
 bindings/topten_host.py src/fileio/fileio-win32.cpp \
-src/fileio/fileio.h src/host/example.c src/host/host_platform-win32.cpp src/host/host_platform.h \
+src/fileio/fileio.h src/host/example.c src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \

@@ -32,6 +32,7 @@ def c_kind(declaration, is_result=False):
         "topten_pending**": "out handle",
         "topten_pending*": "handle",
         "topten_failure*": "out failure",
+        "const topten_failure*": "failure",
         "void": "void",
     }
     if text not in kinds:
@@ -64,6 +65,7 @@ CSHARP = {
     "out IntPtr": {"out handle"},
     "IntPtr": {"handle", "pointer"},
     "out Failure": {"out failure"},
+    "ref Failure": {"failure"},
     "void": {"void"},
 }
 DELPHI = {
@@ -76,6 +78,7 @@ DELPHI = {
     "out Pointer": {"out handle"},
     "Pointer": {"handle"},
     "out TToptenFailure": {"out failure"},
+    "var TToptenFailure": {"failure"},
 }
 VISUAL_BASIC = {
     "Byte()": {"text", "buffer"},
@@ -86,7 +89,7 @@ VISUAL_BASIC = {
     "<Out()> Entry()": {"entries"},
     "ByRef IntPtr": {"out handle"},
     "IntPtr": {"handle", "pointer"},
-    "ByRef Failure": {"out failure"},
+    "ByRef Failure": {"out failure", "failure"},
 }
 
 
@@ -106,7 +109,7 @@ def delphi_functions(block):
         types = []
         for group in parameters.split(";"):
             names, type_name = group.split(":")
-            mode = "out " if names.strip().startswith("out ") else ""
+            mode = next((m for m in ("out ", "var ") if names.strip().startswith(m)), "")
             count = len(names.split(","))
             types += [mode + type_name.strip()] * count
         functions[name] = (result if form == "function" else "void", types)

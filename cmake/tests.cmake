@@ -68,7 +68,7 @@ if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
-            ${host_platform_tests} host/topten_host_names_test.cpp)
+            ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
@@ -139,7 +139,8 @@ if(WIN32)
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   # Exactly the calls topten_host.h declares, under their undecorated names.
   set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
-      topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_last_failure
+      topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_failure_message
+      topten_last_failure
       topten_name_from_utf8 topten_name_to_utf8 topten_path_beside_program
       topten_path_beside_program_utf8 topten_place_for topten_place_for_timed
       topten_place_for_utf8 topten_read topten_read_timed topten_read_utf8 topten_status_text)

@@ -173,3 +173,45 @@ bool path_to_ansi(const char* path, char* out, size_t out_size) {
   memmove(out, path, size);
   return true;
 }
+
+SystemCause system_error_cause(uint32_t error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return SystemCause::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return SystemCause::kAccessDenied;
+    default:
+      return SystemCause::kOther;
+  }
+}
+
+namespace {
+
+// strerror_r comes in two forms: the XSI one fills the buffer and returns 0,
+// the GNU one returns the text, which may be a constant of its own.
+[[maybe_unused]] const char* error_text(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* error_text(const char* result, const char*) { return result; }
+
+}  // namespace
+
+bool system_error_text(uint32_t error, char* out, size_t out_size) {
+  out[0] = '\0';
+  char buffer[512];
+  const char* text = error_text(strerror_r(static_cast<int>(error), buffer, sizeof buffer), buffer);
+  if (!text) return false;
+  size_t length = strlen(text);
+  while (length > 0 && strchr(".\r\n ", text[length - 1])) --length;
+  if (length >= out_size) {
+    // Cut before the character that does not fit whole.
+    length = out_size - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  memmove(out, text, length);
+  out[length] = '\0';
+  return length > 0;
+}

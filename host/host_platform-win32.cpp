@@ -222,3 +222,48 @@ bool path_to_ansi(const char* path, char* out, size_t out_size) {
   release(ansi);
   return fits;
 }
+
+SystemCause system_error_cause(uint32_t error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return SystemCause::kNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return SystemCause::kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return SystemCause::kSharingViolation;
+    case ERROR_INVALID_NAME:
+      return SystemCause::kInvalidName;
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return SystemCause::kNoUnicodeTranslation;
+    default:
+      return SystemCause::kOther;
+  }
+}
+
+bool system_error_text(uint32_t error, char* out, size_t out_size) {
+  out[0] = '\0';
+  wchar_t* wide = nullptr;
+  // In the user's language, as the system words it.
+  DWORD units = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+  if (units == 0 || !wide) return false;
+  while (units > 0 && wcschr(L".\r\n \u3002", wide[units - 1])) --units;
+  wide[units] = L'\0';
+  char* text = units > 0 ? from_wide(CP_UTF8, 0, wide) : nullptr;
+  LocalFree(wide);
+  if (!text) return false;
+  size_t length = strlen(text);
+  if (length >= out_size) {
+    // Cut before the character that does not fit whole.
+    length = out_size - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  memcpy(out, text, length);
+  out[length] = '\0';
+  free(text);
+  return length > 0;
+}

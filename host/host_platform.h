@@ -70,4 +70,24 @@ char* path_from_ansi(const char* ansi);
 // ERROR_NO_UNICODE_TRANSLATION). Natively a copy. `out` may be `path` itself.
 bool path_to_ansi(const char* path, char* out, size_t out_size);
 
+// What a system error code most likely means, for the remedy that
+// topten_failure_message offers: a file or folder not found, access denied,
+// a file another program holds, a name the system refuses, a character the
+// ANSI code page lacks; kOther for the rest.
+enum class SystemCause {
+  kOther,
+  kNotFound,
+  kAccessDenied,
+  kSharingViolation,
+  kInvalidName,
+  kNoUnicodeTranslation
+};
+SystemCause system_error_cause(uint32_t error);
+
+// The system's own text for `error` (strerror, or FormatMessageW on Windows)
+// in UTF-8 where the system gives it so, without a closing full stop or line
+// end, into `out` (`out_size` bytes, at least 1, cut at a whole character).
+// False, with `out` empty, when the system has no text for it.
+bool system_error_text(uint32_t error, char* out, size_t out_size);
+
 #endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -27,13 +27,16 @@ Outcome fails(topten_status status, topten_failure_subject subject, const char* 
   return {status, subject, path, last_system_error()};
 }
 
-// The calling thread's last failure, for topten_last_failure.
+// The calling thread's last failure, for topten_last_failure, and the form
+// of its path, which the record itself cannot tell.
 thread_local topten_failure g_last_failure;
+thread_local PathForm g_last_failure_form = PathForm::kLibrary;
 
 void record_outcome(const Outcome& outcome) {
   topten_failure* failure = &g_last_failure;
   memset(failure, 0, sizeof *failure);
   failure->status = outcome.status;
+  g_last_failure_form = outcome.path_is_ansi ? PathForm::kAnsi : PathForm::kLibrary;
   if (outcome.status == TOPTEN_OK) return;
   failure->subject = outcome.subject;
   failure->system_error = outcome.system_error;
@@ -52,7 +55,16 @@ void record_outcome(const Outcome& outcome) {
 }
 
 void copy_last_failure(topten_failure* failure) { *failure = g_last_failure; }
-void set_last_failure(const topten_failure& failure) { g_last_failure = failure; }
+
+void set_last_failure(const topten_failure& failure, PathForm form) {
+  g_last_failure = failure;
+  g_last_failure_form = form;
+}
+
+PathForm recorded_path_form(const topten_failure& failure) {
+  return memcmp(&failure, &g_last_failure, sizeof failure) == 0 ? g_last_failure_form
+                                                                : PathForm::kUnknown;
+}
 
 namespace {
 
@@ -344,7 +356,10 @@ void release_paths(AnsiPaths* paths) {
 }
 
 Outcome path_as_given(Outcome outcome, const char* used, const char* given) {
-  if (outcome.path && outcome.path == used) outcome.path = given;
+  if (outcome.path && outcome.path == used) {
+    outcome.path = given;
+    outcome.path_is_ansi = strcmp(used, given) != 0;
+  }
   return outcome;
 }
 

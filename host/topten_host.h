@@ -201,13 +201,17 @@ TOPTEN_API topten_status TOPTEN_CALL topten_clean_name(const char* name, char* o
                                                        size_t out_size);
 
 /* Makes a name topten_enter takes from the UTF-8 text `utf8`, as the player
- * typed it: each character in Shift-JIS, one that Shift-JIS lacks as its
- * closest look-alike (an accented Latin letter as its base letter, "é" as
- * "e", "ß" as "ss") or else "?", then topten_clean_name's rules. Every
- * platform makes the same name of the same text. Sets *changed (unless
+ * typed it: white space before and after the name (spaces, tabs, CR, LF and
+ * the ideographic space U+3000) dropped, each character in Shift-JIS, one
+ * that Shift-JIS lacks as its closest look-alike (an accented Latin letter
+ * as its base letter, "é" as "e", "ß" as "ss") or else "?", then
+ * topten_clean_name's rules; a cut leaves no white space at the end either.
+ * Every platform makes the same name of the same text. Sets *changed (unless
  * `changed` is null) to 1 when the name shown back (topten_name_to_utf8)
- * differs from `utf8` in any way, a hyphen turned full-width or the name
- * cut included, so the game can ask again; else 0. `out` takes `out_size`
+ * differs from `utf8` in any way, white space dropped, a letter folded or
+ * the name cut included, so the game can ask again; else 0 ("Jean-Luc"
+ * comes back as typed: its hyphen is stored full-width and shown as "-";
+ * a typed full-width U+FF0D comes back as "-", changed). `out` takes `out_size`
  * bytes (TOPTEN_NAME_MAX + 1 always suffice). Returns TOPTEN_OK,
  * TOPTEN_ERROR_ARGUMENT (null pointer, or `out` too small) or
  * TOPTEN_ERROR_NAME (`utf8` is not UTF-8, or nothing is left of the name);
@@ -215,9 +219,11 @@ TOPTEN_API topten_status TOPTEN_CALL topten_clean_name(const char* name, char* o
 TOPTEN_API topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out,
                                                            size_t out_size, int* changed);
 
-/* A Shift-JIS name (from topten_read) as UTF-8, for display. Bytes that are
- * no character of Shift-JIS (code page 932) each show as U+FFFD; that is
- * never an error. `out` takes `out_size` bytes (three per byte of `sjis`,
+/* A Shift-JIS name (from topten_read) as UTF-8, for display. The full-width
+ * hyphen 0x81 0x7C, which every "-" of an entered name becomes, shows as the
+ * ASCII "-", so a Latin name shows as typed in any font. Bytes that are no
+ * character of Shift-JIS (code page 932) each show as U+FFFD; that is never
+ * an error. `out` takes `out_size` bytes (three per byte of `sjis`,
  * and one, always suffice). Returns TOPTEN_OK, or TOPTEN_ERROR_ARGUMENT (null
  * pointer, or `out` too small; `out` is then left alone). */
 TOPTEN_API topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out,
@@ -294,6 +300,23 @@ typedef struct topten_failure {
 /* Copies the calling thread's last failure into *failure. A call that
  * succeeds clears it (status TOPTEN_OK). */
 TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
+
+/* One sentence in UTF-8 telling `failure`, for a log or for the player: what
+ * failed (the file by its role, exchange file, rank file, lock file or
+ * program, and its path, shown in UTF-8 where the record holds it in the
+ * ANSI code page), the system's own text for its error with the error's
+ * number, and for the common causes what to do (README's table "When a call
+ * fails"; a folder the ANSI code page cannot spell points to the _utf8
+ * calls). A record with status TOPTEN_OK gives "No failure.". The text is
+ * cut at a whole UTF-8 character to fit `out_size` bytes, NUL included:
+ * 3 * TOPTEN_FAILURE_PATH_SIZE + 1024 bytes always hold all of it. A record
+ * this thread's last call left is read exactly; for any other, a path that
+ * is not valid UTF-8 is taken to be in the ANSI code page. Touches no file
+ * and leaves the last failure as it is. Returns TOPTEN_OK, or
+ * TOPTEN_ERROR_ARGUMENT (a null pointer, or `out_size` 0; `out` is then
+ * left alone). */
+TOPTEN_API topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure,
+                                                            char* out, size_t out_size);
 
 #ifdef __cplusplus
 }

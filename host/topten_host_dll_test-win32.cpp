@@ -28,6 +28,7 @@ typedef topten_status(TOPTEN_CALL* NameFromUtf8)(const char*, char*, size_t, int
 typedef topten_status(TOPTEN_CALL* NameToUtf8)(const char*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* PathBesideProgram)(const char*, char*, size_t);
 typedef void(TOPTEN_CALL* LastFailure)(topten_failure*);
+typedef topten_status(TOPTEN_CALL* FailureMessage)(const topten_failure*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* ReadUtf8)(const char*, unsigned, topten_entry*);
 typedef topten_status(TOPTEN_CALL* PlaceForUtf8)(const char*, int32_t, unsigned, int*);
 
@@ -59,6 +60,7 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   auto name_to_utf8 = find<NameToUtf8>(dll, "topten_name_to_utf8");
   auto path_beside_program = find<PathBesideProgram>(dll, "topten_path_beside_program");
   auto last_failure = find<LastFailure>(dll, "topten_last_failure");
+  auto failure_message = find<FailureMessage>(dll, "topten_failure_message");
   find<EnterTimed>(dll, "topten_enter_utf8");
   find<EnterStart>(dll, "topten_enter_start_utf8");
   find<ReadUtf8>(dll, "topten_read_utf8");
@@ -125,6 +127,15 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
+  char sentence[1024];
+  ASSERT_EQ(failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+  const std::string told = sentence;
+  EXPECT_EQ(told.rfind("The program \"" + folder / "none.exe" + "\" could not be started: ", 0), 0u)
+      << told;
+  EXPECT_NE(told.find(" (system error 2); ship the topten program beside the game"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(failure_message(&failure, sentence, 0), TOPTEN_ERROR_ARGUMENT);
   FreeLibrary(dll);
 }
 

@@ -28,6 +28,7 @@ struct topten_pending {
   topten_status status = TOPTEN_PENDING;
   int place = 0;
   topten_failure failure;
+  PathForm failure_form = PathForm::kLibrary;
 };
 
 namespace {
@@ -56,6 +57,7 @@ void run_pending(void* argument) {
   outcome = path_as_given(outcome, pending->exchange_path, pending->given_exchange_path);
   record_outcome(outcome);
   copy_last_failure(&pending->failure);
+  pending->failure_form = recorded_path_form(pending->failure);
   pending->status = outcome.status;
   pending->done.store(true, std::memory_order_release);
 }
@@ -152,7 +154,7 @@ topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place)
   if (!pending->done.load(std::memory_order_acquire)) return TOPTEN_PENDING;
   topten_status status = pending->status;
   if (status == TOPTEN_OK) *place = pending->place;
-  set_last_failure(pending->failure);
+  set_last_failure(pending->failure, pending->failure_form);
   release(pending);
   return status;
 }

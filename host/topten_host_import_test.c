@@ -34,7 +34,7 @@ static void check(unsigned number, int good) {
 }
 
 /* Every call, so that the program imports each one. */
-static void (*volatile every_call[19])(void);
+static void (*volatile every_call[20])(void);
 
 void start(void) {
   int place = -1;
@@ -58,6 +58,7 @@ void start(void) {
   every_call[16] = (void (*)(void))topten_place_for_utf8;
   every_call[17] = (void (*)(void))topten_path_beside_program_utf8;
   every_call[18] = (void (*)(void))topten_last_failure;
+  every_call[19] = (void (*)(void))topten_failure_message;
   for (index = 0; index < sizeof every_call / sizeof every_call[0]; ++index) {
     check(1, every_call[index] != 0);
   }

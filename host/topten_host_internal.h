@@ -2,8 +2,10 @@
 #ifndef TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_
 #define TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "host_platform.h"
 #include "topten_host.h"
 
 // The outcome of a call: its status, and what a failure concerns. `path` is
@@ -18,6 +20,9 @@ struct Outcome {
   topten_failure_subject subject;
   const char* path;
   uint32_t system_error;
+  // Whether `path` is the caller's, in the system's ANSI code page, where
+  // that differs from the library's form (set by path_as_given).
+  bool path_is_ansi = false;
 };
 
 // A failure, with the system's error code as the failing call left it.
@@ -65,9 +70,32 @@ void release_paths(AnsiPaths* paths);
 // The outcome with the path its caller gave, `given`, where it names `used`.
 Outcome path_as_given(Outcome outcome, const char* used, const char* given);
 
-// The calling thread's last failure, as topten_last_failure gives it.
+// Which form a failure's path is in: the library's (the `_utf8` calls'),
+// the ANSI code page's (the `A`-style calls'), or not known.
+enum class PathForm { kLibrary, kAnsi, kUnknown };
+
+// The calling thread's last failure, as topten_last_failure gives it, with
+// the form of its path.
 void record_outcome(const Outcome& outcome);
 void copy_last_failure(topten_failure* failure);
-void set_last_failure(const topten_failure& failure);
+void set_last_failure(const topten_failure& failure, PathForm form);
+
+// The form of `failure`'s path where the record is, byte for byte, the
+// calling thread's last failure; kUnknown for any other record.
+PathForm recorded_path_form(const topten_failure& failure);
+
+// The code point of the UTF-8 sequence at `text` into *code_point, and its
+// length; 0 where the sequence is not UTF-8 (overlong, a surrogate, beyond
+// U+10FFFF, cut short).
+size_t decode_utf8(const unsigned char* text, uint32_t* code_point);
+
+// The sentence topten_failure_message makes of `failure`, with its path
+// given as `path` and the system's text for its error as `system_text`
+// (either may be empty; bytes that are not UTF-8 show as U+FFFD), and
+// `cause`, what its error most likely means. Into `out` (`out_size` bytes,
+// at least 1), cut at a whole character to fit.
+void compose_failure_message(const topten_failure& failure, const char* path,
+                             const char* system_text, SystemCause cause, char* out,
+                             size_t out_size);
 
 #endif  // TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_

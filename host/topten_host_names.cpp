@@ -6,14 +6,8 @@
 
 #include "shift_jis.h"
 #include "topten_host.h"
+#include "topten_host_internal.h"
 
-namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// The code point of the UTF-8 sequence at `text` into *code_point, and its
-// length; 0 where the sequence is not UTF-8 (overlong, a surrogate, beyond
-// U+10FFFF, cut short).
 size_t decode_utf8(const unsigned char* text, uint32_t* code_point) {
   const unsigned char lead = text[0];
   if (lead < 0x80) {
@@ -40,6 +34,11 @@ size_t decode_utf8(const unsigned char* text, uint32_t* code_point) {
   *code_point = value;
   return length;
 }
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+constexpr uint32_t kFullWidthHyphen = 0xFF0D;  // 81 7C in code page 932
 
 size_t encode_utf8(uint32_t code_point, char out[4]) {
   if (code_point < 0x80) {
@@ -204,18 +203,59 @@ bool append_shift_jis(ShiftJisConverter* converter, uint32_t code_point, char* t
 
 // The UTF-8 form of the Shift-JIS text `text` into `out` (unless it is
 // null), without a closing NUL; its length in bytes. Every byte of `text`
-// gives at most three.
+// gives at most three. The full-width hyphen, which a name's "-" becomes,
+// shows as "-": Latin fonts lack U+FF0D, and the name reads back as typed.
 size_t utf8_of_shift_jis(ShiftJisConverter* converter, const char* text, char* out) {
   size_t length = 0;
   while (*text) {
     uint32_t code_point;
     text += decode_character(converter, text, &code_point);
+    if (code_point == kFullWidthHyphen) code_point = '-';
     char bytes[4];
     const size_t width = encode_utf8(code_point, bytes);
     if (out) memcpy(out + length, bytes, width);
     length += width;
   }
   return length;
+}
+
+// The length of the white space a player may type by accident around a
+// name at `text` (space, tab, CR, LF, the ideographic space U+3000), or 0.
+size_t utf8_white_space(const char* text) {
+  if (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') return 1;
+  return strncmp(text, "\xE3\x80\x80", 3) == 0 ? 3 : 0;
+}
+
+// The same in Shift-JIS, where U+3000 is 81 40.
+size_t shift_jis_white_space(const char* text) {
+  if (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') return 1;
+  return text[0] == '\x81' && text[1] == '\x40' ? 2 : 0;
+}
+
+// Where the text `text` is left once the white space at either end is
+// dropped: from *begin, `length` bytes. `step` gives each character's length.
+size_t without_outer_white_space(const char* text, size_t (*white_space)(const char*),
+                                 size_t (*step)(const char*), const char** begin) {
+  while (size_t width = white_space(text)) text += width;
+  *begin = text;
+  size_t length = 0;
+  for (const char* next = text; *next;) {
+    const size_t width = white_space(next);
+    next += width ? width : step(next);
+    if (!width) length = static_cast<size_t>(next - text);
+  }
+  return length;
+}
+
+size_t utf8_step(const char* text) {
+  uint32_t code_point;
+  return decode_utf8(reinterpret_cast<const unsigned char*>(text), &code_point);
+}
+
+// A Shift-JIS character's length, as decode_character reads it.
+size_t shift_jis_step(const char* text) {
+  const unsigned char byte = static_cast<unsigned char>(text[0]);
+  return is_lead(byte) && byte <= 0xFC && is_trail(static_cast<unsigned char>(text[1])) ? 2 : 1;
 }
 
 }  // namespace
@@ -232,20 +272,35 @@ topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, siz
     if (length == 0) return TOPTEN_ERROR_NAME;
     i += length;
   }
+  // White space typed before or after the name is dropped before the cut,
+  // so it costs none of the name's bytes.
+  const char* typed = nullptr;
+  const size_t typed_length = without_outer_white_space(utf8, utf8_white_space, utf8_step, &typed);
   ShiftJisConverter converter;
   open_shift_jis(&converter);
   // Twice the longest name: more than topten_clean_name reads, since every
   // character gives at least one byte, so it cuts this as it would the whole.
   char shift_jis[2 * TOPTEN_NAME_MAX + 2];
   size_t length = 0;
-  for (size_t i = 0; text[i];) {
+  const unsigned char* rest = reinterpret_cast<const unsigned char*>(typed);
+  for (size_t i = 0; i < typed_length;) {
     uint32_t code_point;
-    i += decode_utf8(text + i, &code_point);
+    i += decode_utf8(rest + i, &code_point);
     if (!append_shift_jis(&converter, code_point, shift_jis, sizeof shift_jis, &length)) break;
   }
   shift_jis[length] = '\0';
   char clean[TOPTEN_NAME_MAX + 1];
-  const topten_status status = topten_clean_name(shift_jis, clean, sizeof clean);
+  topten_status status = topten_clean_name(shift_jis, clean, sizeof clean);
+  if (status == TOPTEN_OK) {
+    // A look-alike space (U+00A0) at an end, or a cut just after a space,
+    // would leave white space at an end of the name after all.
+    const char* kept = nullptr;
+    const size_t kept_length =
+        without_outer_white_space(clean, shift_jis_white_space, shift_jis_step, &kept);
+    memmove(clean, kept, kept_length);
+    clean[kept_length] = '\0';
+    if (kept_length == 0) status = TOPTEN_ERROR_NAME;
+  }
   // What the player is shown of the name, compared with what was typed.
   char shown[3 * TOPTEN_NAME_MAX + 1];
   if (status == TOPTEN_OK) shown[utf8_of_shift_jis(&converter, clean, shown)] = '\0';

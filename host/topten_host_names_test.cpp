@@ -41,7 +41,7 @@ std::string utf8(uint32_t code_point) {
 
 const std::string kHana = "\x89\xD4";             // 花 in Shift-JIS
 const std::string kHanako = "\x89\xD4\x8E\x71";   // 花子
-const std::string kFullWidthHyphen = "\x81\x7C";  // －, U+FF0D
+const std::string kFullWidthHyphen = "\x81\x7C";  // －, U+FF0D, shown back as "-"
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 struct FromUtf8Case {
@@ -91,17 +91,36 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
       // No look-alike: emoji, a character beyond JIS, Hangul, private use.
       {"Ann\xF0\x9F\x98\x80", "Ann?", 1},
       {"\xF0\xA0\xAE\xB7\xED\x95\x9C\xEE\x80\x80", "???", 1},  // 𠮷 한 U+E000
-      // topten_clean_name's rules after the conversion.
-      {"Jean-Luc", "Jean" + kFullWidthHyphen + "Luc", 1},
-      {"Jean\xEF\xBC\x8DLuc", "Jean" + kFullWidthHyphen + "Luc", 0},  // typed full-width
+      // topten_clean_name's rules after the conversion. A hyphen is stored
+      // full-width and shown back as typed; a full-width one typed is not.
+      {"Jean-Luc", "Jean" + kFullWidthHyphen + "Luc", 0},
+      {"Jean\xEF\xBC\x8DLuc", "Jean" + kFullWidthHyphen + "Luc", 1},  // typed full-width
       {"Jos\xC3\xA9\xE2\x80\x93Mar\xC3\xAD\x61", "Jose" + kFullWidthHyphen + "Maria",
        1},  // en dash
       {"a\r\nb", "a  b", 1},
+      // White space before and after the name is dropped, inside it kept.
+      {" Alice ", "Alice", 1},
+      {"\t\xE3\x80\x80"
+       "Alice \r\n",
+       "Alice", 1},  // tab, U+3000, CR LF
+      {"Ann Lee", "Ann Lee", 0},
+      {"\xE8\x8A\xB1\xE3\x80\x80\xE5\xAD\x90", "\x89\xD4\x81\x40\x8E\x71", 0},  // 花　子
+      {"\xE3\x80\x80\xE8\x8A\xB1\xE5\xAD\x90\xE3\x80\x80", kHanako, 1},         // 　花子　
+      {"\xC2\xA0"
+       "Ann\xC2\xA0",
+       "Ann", 1},  // no-break spaces, folded to spaces
+      // ＝@ ends in the bytes 81 40 without ending in an ideographic space.
+      {"\xEF\xBC\x9D@", "\x81\x81@", 0},
       // Cut to TOPTEN_NAME_MAX bytes, never inside a character.
       {std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 0},
       {std::string(TOPTEN_NAME_MAX + 1, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
       {std::string(TOPTEN_NAME_MAX - 1, 'n') + "\xE8\x8A\xB1",
        std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
+      // Spaces typed first cost none of the name; a cut after a space drops it.
+      {"   " + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
+      {std::string(TOPTEN_NAME_MAX - 1, 'n') + " x", std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
+      {std::string(TOPTEN_NAME_MAX - 2, 'n') + "\xE3\x80\x80x",
+       std::string(TOPTEN_NAME_MAX - 2, 'n'), 1},
       {"x" + repeat("\xE8\x8A\xB1", 117), "x" + repeat(kHana, 117), 0},  // exactly 235 bytes
       {"x" + repeat("\xE8\x8A\xB1", 200), "x" + repeat(kHana, 117), 1},
       {repeat("-", 300), repeat(kFullWidthHyphen, TOPTEN_NAME_MAX / 2), 1},
@@ -148,8 +167,10 @@ TEST(ToptenHostNames, RefusesTextThatIsNotUtf8OrLeavesNoName) {
     EXPECT_STREQ(name, "unset");
     EXPECT_EQ(changed, -1);
   }
-  // Valid UTF-8 of which nothing is left: nothing, a lone mark, a soft hyphen.
-  for (const char* text : {"", "\xCC\x81", "\xC2\xAD"}) {
+  // Valid UTF-8 of which nothing is left: nothing, a lone mark, a soft hyphen,
+  // white space alone.
+  for (const char* text :
+       {"", "\xCC\x81", "\xC2\xAD", " ", "\t", "\xE3\x80\x80", " \r\n ", "\xC2\xA0"}) {
     char name[8] = "unset";
     int changed = -1;
     EXPECT_EQ(topten_name_from_utf8(text, name, sizeof name, &changed), TOPTEN_ERROR_NAME) << text;
@@ -195,6 +216,8 @@ TEST(ToptenHostNames, ShowsAnyBytesAsUtf8WithU_FFFDForWhatIsNotShiftJis) {
   const Case cases[] = {
       {"", ""},
       {"Ann \\~", "Ann \\~"},
+      // The full-width hyphen topten_clean_name makes of "-" reads as "-".
+      {"Jean" + kFullWidthHyphen + "Luc", "Jean-Luc"},
       {kHanako, "\xE8\x8A\xB1\xE5\xAD\x90"},
       {"\xB1\xDD", "\xEF\xBD\xB1\xEF\xBE\x9D"},          // ｱﾝ
       {"\x87\x40\xFA\x40", "\xE2\x91\xA0\xE2\x85\xB0"},  // ① ⅰ
@@ -249,7 +272,7 @@ TEST(ToptenHostNames, ANameFromUtf8IsEnteredAndShownBack) {
   EXPECT_EQ(entries[0].score, 78400);
   char shown[3 * TOPTEN_NAME_SIZE];
   ASSERT_EQ(topten_name_to_utf8(entries[0].name, shown, sizeof shown), TOPTEN_OK);
-  EXPECT_STREQ(shown, "Zoe\xEF\xBC\x8D\xE8\x8A\xB1\xE5\xAD\x90?");  // Zoe－花子?
+  EXPECT_STREQ(shown, "Zoe-\xE8\x8A\xB1\xE5\xAD\x90?");  // Zoe-花子?
 }
 
 // Every character of the Basic Multilingual Plane and some beyond through
@@ -308,7 +331,7 @@ uint64_t fnv1a(const std::string& text) {
 TEST(ToptenHostNames, ConvertsEveryCharacterAlikeOnEveryPlatform) {
   const std::string table = conversion_table();
   const uint64_t digest = fnv1a(table);
-  const uint64_t expected = 0xFF6E5A70EC90DB59u;
+  const uint64_t expected = 0x363746D68BCEB96Du;
   if (digest != expected) {
     const std::string written = "shift-jis-conversion-table.txt";
     FILE* file = fopen(written.c_str(), "wb");

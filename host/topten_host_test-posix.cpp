@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/topten_host_internal.h"
 #include "host/topten_host_test_support.h"
 #include "testing/caller.h"
 #include "testing/process-posix.h"
@@ -43,6 +44,7 @@ struct Entered {
   bool leaked;
   topten_failure_subject subject;
   uint32_t system_error;
+  char message[1024] = "";  // topten_failure_message's
 };
 
 // A child ends with _exit, where the leak checker never runs; it is asked
@@ -76,6 +78,7 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
       topten_last_failure(&failure);
       entered.subject = failure.subject;
       entered.system_error = failure.system_error;
+      topten_failure_message(&failure, entered.message, sizeof entered.message);
       entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
@@ -200,8 +203,37 @@ TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
   EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
+  EXPECT_EQ(std::string(entered.message),
+            "The rank file \"" + path + ".sys\" could not be read or written: " + strerror(EACCES) +
+                " (system error 13); make the file writable (clear its read-only attribute), and "
+                "keep the ranking in a per-user folder that the player may write.");
   EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
   EXPECT_EQ(read_bytes(path + ".sys"), "4");
+}
+
+// What the system's error codes mean for a failure's remedy, and the
+// system's own text for them, cut to fit without breaking a character.
+TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
+  const struct {
+    uint32_t error;
+    SystemCause cause;
+  } causes[] = {
+      {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotFound},
+      {EACCES, SystemCause::kAccessDenied}, {EPERM, SystemCause::kAccessDenied},
+      {EROFS, SystemCause::kAccessDenied},  {ETXTBSY, SystemCause::kOther},
+      {EIO, SystemCause::kOther},           {0, SystemCause::kOther},
+  };
+  for (const auto& c : causes) {
+    EXPECT_EQ(system_error_cause(c.error), c.cause) << c.error;
+  }
+  char text[64];
+  ASSERT_TRUE(system_error_text(ENOENT, text, sizeof text));
+  EXPECT_STREQ(text, strerror(ENOENT));
+  // Cut to the room, a closing full stop dropped.
+  ASSERT_TRUE(system_error_text(ENOENT, text, 6));
+  EXPECT_EQ(std::string(text), std::string(strerror(ENOENT)).substr(0, 5));
+  EXPECT_FALSE(system_error_text(ENOENT, text, 1));
+  EXPECT_STREQ(text, "");
 }
 
 // Runs `program` with "beside topten" in the working folder `folder` and

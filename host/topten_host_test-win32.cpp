@@ -1,6 +1,8 @@
 // The host library on Windows only: read-only rankings, paths in the
 // Japanese code page, and what the calls leave behind in the game's process.
 #include <gtest/gtest.h>
+#include <string.h>
+#include <wchar.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/topten_host_internal.h"
 #include "host/topten_host_test_support.h"
 #include "testing/caller.h"
 #include "testing/process-win32.h"
@@ -24,6 +27,22 @@ std::vector<int> overlapping_callers() { return {2, 3}; }
 bool game_loop_calls_are_timed() { return false; }
 
 namespace {
+
+// The system's own text for `error`, as FormatMessageW gives it, in UTF-8
+// without the closing full stop and line end.
+std::string system_text(DWORD error) {
+  wchar_t text[1024];
+  DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               error, 0, text, 1024, nullptr);
+  while (units > 0 && wcschr(L".\r\n \u3002", text[units - 1])) --units;
+  return utf8_from_wide(std::wstring(text, units));
+}
+
+std::string failure_message(const topten_failure& failure) {
+  char out[3 * TOPTEN_FAILURE_PATH_SIZE + 1024];
+  EXPECT_EQ(topten_failure_message(&failure, out, sizeof out), TOPTEN_OK);
+  return out;
+}
 
 // A read-only exchange or rank file is left as it is, and the failure names
 // it with the system's reason, as a plain write to it would give.
@@ -49,6 +68,12 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
     EXPECT_EQ(failure.subject, read_only);
     EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(std::string(failure.path), file);
+    EXPECT_EQ(failure_message(failure),
+              "The " + std::string(read_only == TOPTEN_SUBJECT_RANK_FILE ? "rank" : "exchange") +
+                  " file \"" + file +
+                  "\" could not be read or written: " + system_text(ERROR_ACCESS_DENIED) +
+                  " (system error 5); make the file writable (clear its read-only attribute), "
+                  "and keep the ranking in a per-user folder that the player may write.");
     EXPECT_EQ(read_bytes(path), ranking);
   }
 }
@@ -90,7 +115,48 @@ TEST(ToptenHostWin32, ARankFileHeldOpenNamesTheSharingViolation) {
   CloseHandle(held);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_RANK_FILE);
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(failure_message(failure),
+            "The rank file \"" + path +
+                ".sys\" could not be read or written: " + system_text(ERROR_SHARING_VIOLATION) +
+                " (system error 32); close the game's own handles on these files before a call; "
+                "a backup or scanning tool lets go after a moment, so try again later.");
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
+}
+
+// What README's system errors mean for a failure's remedy, each told in
+// the system's own words.
+TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
+  const struct {
+    DWORD error;
+    SystemCause cause;
+    const char* remedy;
+  } causes[] = {
+      {ERROR_FILE_NOT_FOUND, SystemCause::kNotFound, "; create the folder first"},
+      {ERROR_PATH_NOT_FOUND, SystemCause::kNotFound, "; create the folder first"},
+      {ERROR_ACCESS_DENIED, SystemCause::kAccessDenied, "; make the file writable"},
+      {ERROR_WRITE_PROTECT, SystemCause::kAccessDenied, "; make the file writable"},
+      {ERROR_SHARING_VIOLATION, SystemCause::kSharingViolation, "; close the game's own handles"},
+      {ERROR_LOCK_VIOLATION, SystemCause::kSharingViolation, "; close the game's own handles"},
+      {ERROR_INVALID_NAME, SystemCause::kInvalidName, "; give the path in UTF-8 to the _utf8"},
+      {ERROR_NO_UNICODE_TRANSLATION, SystemCause::kNoUnicodeTranslation, "; use the _utf8 calls"},
+      {ERROR_DISK_FULL, SystemCause::kOther, "; check the path"},
+  };
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(system_error_cause(c.error), c.cause);
+    ASSERT_NE(system_text(c.error), "");
+    topten_failure failure;
+    memset(&failure, 0, sizeof failure);
+    failure.status = TOPTEN_ERROR_FILE;
+    failure.subject = TOPTEN_SUBJECT_EXCHANGE_FILE;
+    failure.system_error = c.error;
+    strcpy(failure.path, "C:\\r.txt");
+    const std::string sentence = failure_message(failure);
+    const std::string told =
+        ": " + system_text(c.error) + " (system error " + std::to_string(c.error) + ")" + c.remedy;
+    EXPECT_NE(sentence.find(told), std::string::npos) << sentence;
+  }
+  EXPECT_EQ(system_error_cause(0), SystemCause::kOther);
 }
 
 // A program whose name holds 表 (0x95 0x5C), whose second byte is a

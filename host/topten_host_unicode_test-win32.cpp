@@ -129,6 +129,52 @@ TEST(ToptenHostUnicodePaths, AFailureNamesThePathAsTheCallWasGivenIt) {
   EXPECT_GT(tried, 0) << "no candidate folder in code page " << GetACP();
 }
 
+// A failure's sentence shows its path in UTF-8, whichever form the call
+// took: an ANSI path converted as the system converts it, even one whose
+// bytes happen to be UTF-8 too (Ã© in code page 1252, ﾃｩ in 932, é in
+// UTF-8), and a UTF-8 path as it is; an entry polled to its end alike.
+TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
+  const std::string candidates[] = {ansi_from_wide(L"\u30e9\u30f3\u30ad\u30f3\u30b0\u8868"),
+                                    ansi_from_wide(L"caf\u00e9"), "\xC3\xA9"};
+  int tried = 0;
+  for (const std::string& ansi : candidates) {
+    if (ansi.empty()) continue;  // not in this code page
+    ++tried;
+    ScratchFolder scratch;
+    const std::string missing = scratch.path() + "\\" + ansi + "\\r.txt";
+    const std::string shown = utf8_from_wide(wide_from_ansi(missing));
+    SCOPED_TRACE(shown);
+    const std::string sentence_end = "\" could not be read or written: ";
+    char sentence[4 * MAX_PATH + 1024];
+    int place = -1;
+    EXPECT_EQ(topten_enter(topten_program().c_str(), missing.c_str(), "Ann", 5, &place),
+              TOPTEN_ERROR_FILE);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
+        << sentence;
+
+    EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), shown.c_str(), "Ann", 5, 20000, &place),
+              TOPTEN_ERROR_FILE);
+    topten_last_failure(&failure);
+    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
+        << sentence;
+
+    topten_pending* pending = nullptr;
+    ASSERT_EQ(
+        topten_enter_start(topten_program().c_str(), missing.c_str(), "Ann", 5, 20000, &pending),
+        TOPTEN_OK);
+    EXPECT_EQ(poll_to_end(pending, &place), TOPTEN_ERROR_FILE);
+    topten_last_failure(&failure);
+    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
+        << sentence;
+  }
+  EXPECT_GE(tried, 2) << "code page " << GetACP();
+}
+
 // A path that is not UTF-8 names no file: refused before anything is written.
 TEST(ToptenHostUnicodePaths, TheUtf8FormsRefuseAPathThatIsNotUtf8) {
   ScratchFolder scratch;

@@ -42,6 +42,7 @@ static class Topten
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_name_to_utf8(byte[] name, byte[] utf8, UIntPtr utf8_size);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_path_beside_program(byte[] file_name, byte[] path, UIntPtr path_size);
     [DllImport(Dll, CallingConvention = Call)] public static extern void topten_last_failure(out Failure failure);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_failure_message(ref Failure failure, byte[] message, UIntPtr message_size);
 
     // Paths in UTF-8: Encoding.UTF8.GetBytes(path + "\0"); a path given back is UTF-8 up to its 0 byte.
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_utf8(byte[] program, byte[] exchange_path, byte[] name, int score, uint time_limit_ms, out int place);

@@ -151,6 +151,15 @@ static class DeclarationsTest
         Same("failure subject", failure.subject, SubjectProgram);
         Same("failure system error", failure.system_error, (uint)Enoent);
         Same("failure path", Shown(failure.path), missing);
+        byte[] message = new byte[1024];
+        Same("topten_failure_message",
+             Topten.topten_failure_message(ref failure, message, (UIntPtr)message.Length), Ok);
+        string told = Encoding.UTF8.GetString(message, 0, Array.IndexOf(message, (byte)0));
+        Check("topten_failure_message's sentence",
+              told.StartsWith("The program \"" + missing + "\" could not be started: ") &&
+                  told.EndsWith(" (system error 2); ship the topten program beside the game" +
+                                " and find it with topten_path_beside_program."),
+              told);
         Same("topten_status_text", Marshal.PtrToStringAnsi(Topten.topten_status_text(NotStarted)),
              "program not started; ranking unchanged");
 

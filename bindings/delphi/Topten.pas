@@ -40,6 +40,7 @@ function topten_name_from_utf8(utf8, name: PAnsiChar; name_size: NativeUInt; out
 function topten_name_to_utf8(name, utf8: PAnsiChar; utf8_size: NativeUInt): Integer; stdcall; external ToptenDll;
 function topten_path_beside_program(file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
 procedure topten_last_failure(out failure: TToptenFailure); stdcall; external ToptenDll;
+function topten_failure_message(var failure: TToptenFailure; message: PAnsiChar; message_size: NativeUInt): Integer; stdcall; external ToptenDll;
 
 { Paths in UTF-8: PAnsiChar(UTF8String(path)); a path given back is UTF-8. }
 function topten_enter_utf8(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;

@@ -15,6 +15,8 @@ const
   Pending = 9;
   SubjectProgram = 4;
   Enoent = 2;
+  NotFoundRemedy = ' (system error 2); ship the topten program beside the game and find it with ' +
+    'topten_path_beside_program.';
 
 var
   checks: Integer = 0;
@@ -42,7 +44,7 @@ begin
 end;
 
 var
-  program_path, folder, exchange, missing, beside: AnsiString;
+  program_path, folder, exchange, missing, beside, told: AnsiString;
   folder8, exchange8: UTF8String;
   place, status, frame, i, changed: Integer;
   pending_entry: Pointer;
@@ -157,6 +159,13 @@ begin
   SameInt('failure subject', failure.subject, SubjectProgram);
   SameInt('failure system error', failure.system_error, Enoent);
   SameText('failure path', AnsiString(PAnsiChar(@failure.path[0])), missing);
+  SameInt('topten_failure_message',
+    topten_failure_message(failure, @path_buffer[0], SizeOf(path_buffer)), Ok);
+  told := AnsiString(PAnsiChar(@path_buffer[0]));
+  Check('topten_failure_message''s sentence',
+    (Pos('The program "' + missing + '" could not be started: ', told) = 1) and
+    (Copy(told, Length(told) - Length(NotFoundRemedy) + 1, Length(NotFoundRemedy)) =
+      NotFoundRemedy), told);
   SameText('topten_status_text', AnsiString(topten_status_text(NotStarted)),
     'program not started; ranking unchanged');
 

@@ -235,6 +235,27 @@ def test_the_last_failure_names_the_file_and_a_success_clears_it(lib, tmp_path):
     assert lib.last_failure() == topten_host.Failure(Status.OK, 0, Subject.NONE, b"")
 
 
+def test_a_failure_is_told_in_one_sentence(lib, tmp_path):
+    path = tmp_path / "no-such-folder" / "ranking.txt"
+    with pytest.raises(ToptenError) as caught:
+        lib.enter(PROGRAM, path, b"Ann", 5)
+    sentence = ('The exchange file "%s" could not be read or written: %s (system error %d); '
+                "create the folder first, and check the path." %
+                (path, os.strerror(errno.ENOENT), errno.ENOENT))
+    assert lib.failure_message(caught.value.failure) == sentence
+    assert lib.failure_message() == sentence  # the thread's last failure
+    assert lib.last_failure() == caught.value.failure  # left as it was
+    # A record of the caller's own making; bytes that are not UTF-8 show as U+FFFD.
+    busy = topten_host.Failure(Status.ERROR_BUSY, 0, Subject.LOCK_FILE, b"Zo\xeb.txt.lock")
+    assert lib.failure_message(busy) == (
+        'The lock file "Zo\ufffd.txt.lock" was held by another entry for the whole time limit, '
+        "and nothing was written; ask again next frame, or later.")
+    with pytest.raises(TypeError):
+        lib.failure_message(b"not a failure")
+    assert lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5, PATIENT_MS) == 1
+    assert lib.failure_message() == "No failure."
+
+
 @pytest.mark.parametrize("folder", ["ランキング", "café", "Zoë Müller/ランキング", "\U0001f3c6 scores"])
 def test_text_paths_reach_folders_of_any_name(lib, tmp_path, folder):
     # The program is installed in the folder too; every call takes str paths.
@@ -415,10 +436,23 @@ def test_text_names_convert_through_the_library(lib, tmp_path):
     assert lib.name_to_str(b"") == ""
 
     assert lib.enter(PROGRAM, tmp_path / "r.txt", name, 78400, PATIENT_MS) == 1
-    assert lib.name_to_str(lib.read(tmp_path / "r.txt")[0].name) == "花子－Jean"
+    # The full-width hyphen the entry stored reads back as typed.
+    assert lib.name_to_str(lib.read(tmp_path / "r.txt")[0].name) == "花子-Jean"
 
 
-@pytest.mark.parametrize("text", ["", "\u0301", "Ann\udc80"])
+@pytest.mark.parametrize("text,name,shown", [
+    ("Jean-Luc", b"Jean\x81\x7cLuc", "Jean-Luc"),
+    ("Jean\uff0dLuc", b"Jean\x81\x7cLuc", "Jean-Luc"),
+    (" Alice ", b"Alice", "Alice"),
+    ("\u3000\t花子\r\n", b"\x89\xd4\x8e\x71", "花子"),
+    ("Ann Lee", b"Ann Lee", "Ann Lee"),
+])
+def test_a_name_reads_back_as_typed_but_for_white_space_around_it(lib, text, name, shown):
+    assert lib.name_from_str(text) == name
+    assert lib.name_to_str(name) == shown
+
+
+@pytest.mark.parametrize("text", ["", "\u0301", "Ann\udc80", " \u3000\t"])
 def test_refuses_text_that_leaves_no_name_or_is_no_unicode(lib, text):
     with pytest.raises(ToptenError) as caught:
         lib.name_from_str(text)
@@ -453,6 +487,7 @@ def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch,
     assert topten_host.read(tmp_path / "r.txt", time_limit_ms=0)[0].name == b"Ann"
     assert topten_host.default_library().path == LIBRARY
     assert topten_host.name_to_str(topten_host.name_from_str("Zoë")) == "Zoe"
+    assert topten_host.failure_message(topten_host.last_failure()) == "No failure."
     monkeypatch.setenv("TOPTEN_HOST_LIBRARY", str(tmp_path / "missing.so"))
     with pytest.raises(OSError):
         topten_host.Library()

@@ -12,7 +12,9 @@ calls, which reach any folder on Windows whatever its code page, ``bytes``
 paths to its ANSI calls as they are (on Windows, in the ANSI code page).
 Natively a ``str`` path is the file system's bytes (``os.fsencode``). A call
 that fails raises ``ToptenError`` with the status and the failure's detail;
-the failure's path is the bytes the library was given.
+the failure's path is the bytes the library was given, and
+``failure_message(error.failure)`` tells it in one sentence for a log or the
+player.
 
     lib = topten_host.Library()
     name = lib.name_from_str("花子")
@@ -31,8 +33,8 @@ from typing import List, Optional, Union
 __all__ = [
     "DEFAULT_TIME_LIMIT_MS", "NAME_MAX", "RANKING_SLOTS", "Entry", "Failure", "Library",
     "PendingEntry", "Status", "Subject", "ToptenError", "clean_name", "default_library", "enter",
-    "last_failure", "name_from_str", "name_to_str", "path_beside_program", "place_for", "read",
-    "start"
+    "failure_message", "last_failure", "name_from_str", "name_to_str", "path_beside_program",
+    "place_for", "read", "start"
 ]
 
 # The header's sizes.
@@ -248,6 +250,7 @@ def _declare(lib) -> None:
         "topten_name_to_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
+        "topten_failure_message": (c_int, [ctypes.POINTER(_Failure), out_p, ctypes.c_size_t]),
         "topten_enter_utf8": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
         "topten_enter_start_utf8": (c_int, [
             c_char_p, c_char_p, c_char_p, c_int32, c_uint,
@@ -286,6 +289,20 @@ class Library:
         self._lib.topten_last_failure(ctypes.byref(raw))
         return Failure(_enum(Status, raw.status), raw.system_error, _enum(Subject, raw.subject),
                        raw.path)
+
+    def failure_message(self, failure: Optional[Failure] = None) -> str:
+        """`failure` (by default the calling thread's last failure) told in one
+        sentence: what failed, with its path, the system's own text for the
+        error and its number, and for the common causes what to do."""
+        if failure is None:
+            failure = self.last_failure()
+        if not isinstance(failure, Failure):
+            raise TypeError("failure_message takes a Failure, not %s" % type(failure).__name__)
+        raw = _Failure(int(failure.status), int(failure.system_error), int(failure.subject),
+                       bytes(failure.path))
+        out = ctypes.create_string_buffer(3 * FAILURE_PATH_SIZE + 1024)
+        self._check_name(self._lib.topten_failure_message(ctypes.byref(raw), out, len(out)))
+        return out.value.decode("utf-8")
 
     def _check(self, status: int) -> None:
         # The failure is per thread: read here, on the failing call's thread.
@@ -366,10 +383,11 @@ class Library:
 
     def name_from_str(self, text: str) -> bytes:
         """The name `text` makes in the ranking, as Shift-JIS bytes an entry
-        takes: a character Shift-JIS lacks as its look-alike ('é' as 'e') or
-        '?', '-' as the full-width hyphen, CR and LF as spaces, cut to
-        NAME_MAX bytes. ``name_to_str(name) != text`` tells that the player
-        would be shown something else. Raises ToptenError (ERROR_NAME) when
+        takes: white space before and after it dropped, a character Shift-JIS
+        lacks as its look-alike ('é' as 'e') or '?', '-' as the full-width
+        hyphen (shown back as '-'), CR and LF as spaces, cut to NAME_MAX
+        bytes. ``name_to_str(name) != text`` tells that the player would be
+        shown something else. Raises ToptenError (ERROR_NAME) when
         nothing is left of it or it holds a lone surrogate."""
         if not isinstance(text, str):
             raise TypeError("name_from_str takes str, not %s" % type(text).__name__)
@@ -381,15 +399,16 @@ class Library:
         return out.value
 
     def name_to_str(self, raw: bytes) -> str:
-        """Shift-JIS bytes from the ranking as text; bytes that are no
-        character of code page 932 show as U+FFFD."""
+        """Shift-JIS bytes from the ranking as text, the full-width hyphen
+        as '-'; bytes that are no character of code page 932 show as U+FFFD."""
         raw = _name(raw)
         out = ctypes.create_string_buffer(3 * len(raw) + 1)
         self._check_name(self._lib.topten_name_to_utf8(raw, out, len(out)))
         return out.value.decode("utf-8")
 
     def _check_name(self, status: int) -> None:
-        # The name calls touch no file and leave the last failure alone.
+        # The name calls and failure_message touch no file and leave the last
+        # failure alone.
         if status != Status.OK:
             raise ToptenError(_enum(Status, status), self.status_text(status))
 
@@ -499,3 +518,8 @@ def path_beside_program(file_name: PathArg) -> Union[str, bytes]:
 def last_failure() -> Failure:
     """Library.last_failure on the default library."""
     return default_library().last_failure()
+
+
+def failure_message(failure: Optional[Failure] = None) -> str:
+    """Library.failure_message on the default library."""
+    return default_library().failure_message(failure)

@@ -68,7 +68,8 @@ if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
-            ${host_platform_tests} host/topten_host_names_test.cpp)
+            ${host_platform_tests} host/topten_host_names_test.cpp
+            host/topten_host_promises_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
@@ -194,6 +195,14 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
     add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
     target_link_libraries(${target}_replay PRIVATE topten_run)
     add_test(NAME ${target}_corpus COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus)
+  endforeach()
+  # The host library's targets, each over its own corpus.
+  foreach(target name_from_utf8_fuzz name_to_utf8_fuzz read_fuzz)
+    string(REGEX REPLACE "_fuzz$" "" corpus ${target})
+    add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
+    target_link_libraries(${target}_replay PRIVATE topten_host)
+    add_test(NAME ${target}_corpus
+             COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus-${corpus})
   endforeach()
 endif()
 

@@ -150,10 +150,13 @@ topten_status enter_by(EntryForm form, const char* program, const char* path, co
   if (pending == kPendingUnset || pending == nullptr) return TOPTEN_PENDING;
   // The start's own record: nothing failed yet.
   EXPECT_EQ(last_failure().status, TOPTEN_OK);
+  // Only the poll that ends the entry counts as the call.
+  leave_stale_failure();
   topten_status status;
   // Bounded by far more than any limit used here.
   for (int frame = 0; (status = topten_enter_poll(pending, place)) == TOPTEN_PENDING; ++frame) {
     EXPECT_EQ(*place, kPlaceUnset) << "a poll of a running entry set *place";
+    EXPECT_EQ(last_failure().status, TOPTEN_ERROR_ARGUMENT) << "a poll of a running entry recorded";
     if (frame > 30 * 60 * 60) {
       ADD_FAILURE() << "the entry never ended";
       return TOPTEN_PENDING;

@@ -493,6 +493,48 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
 }
 
+// A game that can have no thread more: a non-blocking entry is refused at
+// its start, in both forms, with nothing started, nothing written and
+// *pending left alone; the failure names no file.
+TEST(ToptenHostPosix, AnEntryThatCannotHaveAThreadStartsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string old_text = ranking_line(1, "Old", "7") + empty_slots_from(2);
+  write_bytes(path, old_text);
+  pid_t game = fork();
+  if (game == 0) {
+    const long long in_use = address_space_in_use();
+    if (in_use < 0) _exit(10);
+    // Room for the entry's copies of its arguments, none for a thread's stack.
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + (1 << 20));
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    for (auto start : {topten_enter_start, topten_enter_start_utf8}) {
+      char mark;
+      topten_pending* pending = reinterpret_cast<topten_pending*>(&mark);
+      const topten_status status =
+          start(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &pending);
+      topten_failure failure;
+      topten_last_failure(&failure);
+      if (status != TOPTEN_ERROR_FILE || failure.status != TOPTEN_ERROR_FILE) _exit(1);
+      if (failure.subject != TOPTEN_SUBJECT_NONE || failure.path[0] != '\0') _exit(2);
+      if (pending != reinterpret_cast<topten_pending*>(&mark)) _exit(3);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(game, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not TOPTEN_ERROR_FILE, 2: a file named, 3: *pending set";
+  EXPECT_EQ(read_bytes(path), old_text);
+  EXPECT_FALSE(file_exists(path + ".sys"));
+  EXPECT_FALSE(file_exists(path + ".lock"));
+}
+
 // Every program the library starts is waited for, whether it ended, failed
 // or was ended at the time limit: the game is left with no child, not even
 // an unreaped one. Checked in a child process, whose only children are the

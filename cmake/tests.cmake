@@ -71,6 +71,11 @@ topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_
             ${host_platform_tests} host/topten_host_names_test.cpp
             host/topten_host_promises_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
+if(TOPTEN_COVERAGE AND NOT WIN32)
+  # The forked children write their counters through __gcov_dump, which the
+  # tests only name weakly: a weak name alone would not link it in.
+  target_link_options(topten_host_test PRIVATE LINKER:--undefined=__gcov_dump)
+endif()
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
   add_dependencies(topten_host_test stand_in_${stand_in})

@@ -615,6 +615,14 @@ TEST(ToptenHostPromises, NameAndPathCallsWriteOnlyWhatTheyPromise) {
   }
 }
 
+// Asked with no record to fill, topten_last_failure does nothing, and the
+// last failure stays for the next question.
+TEST(ToptenHostPromises, TheLastFailureTakesNoNullRecordAndStays) {
+  leave_stale_failure();
+  topten_last_failure(nullptr);
+  expect_recorded({TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, "", SystemError::kNone});
+}
+
 // Every status has a text of its own, and a value outside the enumeration
 // is told apart from all of them.
 TEST(ToptenHostPromises, EveryStatusHasADistinctText) {

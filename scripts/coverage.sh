@@ -16,6 +16,9 @@ tail -n 3 build/coverage/ctest.log
 set -- --root . --object-directory build/coverage \
   --filter 'app/' --filter 'fileio/' --filter 'ranking/' --filter 'host/' --exclude '.*_test.*' \
   --exclude-unreachable-branches --exclude-throw-branches
+# Counters are searched for in this build only: the Windows builds' Wine
+# prefixes link to / itself.
+set -- "$@" build/coverage
 gcovr "$@" --html-details build/coverage/report.html >/dev/null
 gcovr "$@" --branches --txt
 gcovr "$@" --txt

@@ -68,8 +68,14 @@ if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
-            ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp)
+            ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
+            host/topten_host_promises_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
+if(TOPTEN_COVERAGE AND NOT WIN32)
+  # The forked children write their counters through __gcov_dump, which the
+  # tests only name weakly: a weak name alone would not link it in.
+  target_link_options(topten_host_test PRIVATE LINKER:--undefined=__gcov_dump)
+endif()
 add_dependencies(topten_host_test topten host_caller)
 foreach(stand_in ${stand_ins})
   add_dependencies(topten_host_test stand_in_${stand_in})
@@ -244,6 +250,14 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
     add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
     target_link_libraries(${target}_replay PRIVATE topten_run)
     add_test(NAME ${target}_corpus COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus)
+  endforeach()
+  # The host library's targets, each over its own corpus.
+  foreach(target name_from_utf8_fuzz name_to_utf8_fuzz read_fuzz)
+    string(REGEX REPLACE "_fuzz$" "" corpus ${target})
+    add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
+    target_link_libraries(${target}_replay PRIVATE topten_host)
+    add_test(NAME ${target}_corpus
+             COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus-${corpus})
   endforeach()
 endif()
 

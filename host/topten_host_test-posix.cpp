@@ -47,6 +47,16 @@ struct Entered {
   char message[1024] = "";  // topten_failure_message's
 };
 
+// The coverage build's counter dump, present only there: a child that ends
+// with _exit would otherwise take what it ran out of the coverage report.
+extern "C" void __gcov_dump(void) __attribute__((weak));
+
+// Ends a forked child at once, as _exit does, its coverage counters written.
+[[noreturn]] void end_child(int code) {
+  if (__gcov_dump) __gcov_dump();
+  _exit(code);
+}
+
 // A child ends with _exit, where the leak checker never runs; it is asked
 // directly. The change of user made the process undumpable, which would
 // keep the checker from inspecting its threads.
@@ -82,7 +92,7 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
       entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
-    _exit(0);
+    end_child(0);
   }
   close(pipe_ends[1]);
   Entered entered = {TOPTEN_ERROR_ARGUMENT, -1, false, TOPTEN_SUBJECT_NONE, 0};
@@ -246,9 +256,9 @@ std::string path_beside(const std::string& program, const std::string& folder) {
     dup2(ends[1], 1);
     close(ends[0]);
     close(ends[1]);
-    if (chdir(folder.c_str()) != 0) _exit(120);
+    if (chdir(folder.c_str()) != 0) end_child(120);
     execl(program.c_str(), program.c_str(), "beside", "topten", static_cast<char*>(nullptr));
-    _exit(121);
+    end_child(121);
   }
   close(ends[1]);
   std::string printed;
@@ -434,14 +444,14 @@ TEST(ToptenHostPosix, WorksWithStandardInputClosed) {
     int place = -1;
     if (topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs,
                            &place) != TOPTEN_OK) {
-      _exit(1);
+      end_child(1);
     }
-    if (place != 1) _exit(1);
+    if (place != 1) end_child(1);
     topten_entry entries[TOPTEN_RANKING_SLOTS];
     if (topten_read(path.c_str(), entries) != TOPTEN_OK || strcmp(entries[0].name, "Ann") != 0) {
-      _exit(2);
+      end_child(2);
     }
-    _exit(open_descriptors() == before ? 0 : 3);
+    end_child(open_descriptors() == before ? 0 : 3);
   }
   ASSERT_GT(game, 0);
   int status = 0;
@@ -499,21 +509,21 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
   pid_t game = fork();
   if (game == 0) {
     const long long in_use = address_space_in_use();
-    if (in_use < 0) _exit(10);
+    if (in_use < 0) end_child(10);
     // Room for the old text once, not for the request as well.
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + junk + junk / 2);
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) end_child(10);
     int place = -1;
     const topten_status status = topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann",
                                                     7, kPatientLimitMs, &place);
     topten_failure failure;
     topten_last_failure(&failure);
-    if (status != TOPTEN_ERROR_FILE) _exit(1);
-    if (failure.subject != TOPTEN_SUBJECT_NONE || place != -1) _exit(2);
+    if (status != TOPTEN_ERROR_FILE) end_child(1);
+    if (failure.subject != TOPTEN_SUBJECT_NONE || place != -1) end_child(2);
     // The place a score would win is found the same way, and fails the same.
-    if (topten_place_for(path.c_str(), 7, &place) != TOPTEN_ERROR_FILE || place != -1) _exit(3);
-    _exit(0);
+    if (topten_place_for(path.c_str(), 7, &place) != TOPTEN_ERROR_FILE || place != -1) end_child(3);
+    end_child(0);
   }
   ASSERT_GT(game, 0);
   int status = 0;
@@ -523,6 +533,48 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
       << "1: not TOPTEN_ERROR_FILE, 2: wrong failure or place, 3: the place query did not fail";
   EXPECT_TRUE(read_bytes(path) == old_text);
   EXPECT_EQ(read_bytes(path + ".sys"), "3");
+}
+
+// A game that can have no thread more: a non-blocking entry is refused at
+// its start, in both forms, with nothing started, nothing written and
+// *pending left alone; the failure names no file.
+TEST(ToptenHostPosix, AnEntryThatCannotHaveAThreadStartsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string old_text = ranking_line(1, "Old", "7") + empty_slots_from(2);
+  write_bytes(path, old_text);
+  pid_t game = fork();
+  if (game == 0) {
+    const long long in_use = address_space_in_use();
+    if (in_use < 0) end_child(10);
+    // Room for the entry's copies of its arguments, none for a thread's stack.
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + (1 << 20));
+    if (setrlimit(RLIMIT_AS, &limit) != 0) end_child(10);
+    for (auto start : {topten_enter_start, topten_enter_start_utf8}) {
+      char mark;
+      topten_pending* pending = reinterpret_cast<topten_pending*>(&mark);
+      const topten_status status =
+          start(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &pending);
+      topten_failure failure;
+      topten_last_failure(&failure);
+      if (status != TOPTEN_ERROR_FILE || failure.status != TOPTEN_ERROR_FILE) end_child(1);
+      if (failure.subject != TOPTEN_SUBJECT_NONE || failure.path[0] != '\0') end_child(2);
+      if (pending != reinterpret_cast<topten_pending*>(&mark)) end_child(3);
+    }
+    end_child(0);
+  }
+  ASSERT_GT(game, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not TOPTEN_ERROR_FILE, 2: a file named, 3: *pending set";
+  EXPECT_EQ(read_bytes(path), old_text);
+  EXPECT_FALSE(file_exists(path + ".sys"));
+  EXPECT_FALSE(file_exists(path + ".lock"));
 }
 
 // Every program the library starts is waited for, whether it ended, failed
@@ -537,18 +589,18 @@ TEST(ToptenHostPosix, LeavesNoChildProcessBehind) {
     int place = -1;
     if (topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs,
                            &place) != TOPTEN_OK) {
-      _exit(1);
+      end_child(1);
     }
     if (topten_enter_timed(program_beside_this_one("stand_in_does_nothing").c_str(), path.c_str(),
                            "Bob", 8, kPatientLimitMs, &place) != TOPTEN_ERROR_NOT_ENTERED) {
-      _exit(2);
+      end_child(2);
     }
     if (topten_enter_timed(program_beside_this_one("stand_in_sleeps").c_str(), path.c_str(), "Cid",
                            9, 200, &place) != TOPTEN_ERROR_TIME_LIMIT) {
-      _exit(3);
+      end_child(3);
     }
     // Blocks on any child still there; fails at once when there is none.
-    _exit(waitpid(-1, nullptr, 0) == -1 && errno == ECHILD ? 0 : 4);
+    end_child(waitpid(-1, nullptr, 0) == -1 && errno == ECHILD ? 0 : 4);
   }
   ASSERT_GT(game, 0);
   int status = 0;

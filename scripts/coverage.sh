@@ -1,7 +1,8 @@
 #!/bin/sh
-# Line and branch coverage of app/, fileio/ and ranking/ by the native tests
-# (GCC --coverage, gcovr). A report, not a gate: prints the summary and the
-# lines and branches no test takes, and writes build/coverage/report.html.
+# Line and branch coverage of app/, fileio/, ranking/ and the host library
+# (host/) by the native tests (GCC --coverage, gcovr). A report, not a gate:
+# prints the summary and the lines and branches no test takes, and writes
+# build/coverage/report.html.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh native coverage
@@ -13,8 +14,11 @@ find build/coverage -name '*.gcda' -delete
 GCOV_ERROR_FILE=/dev/null ctest --preset coverage >build/coverage/ctest.log 2>&1 || { cat build/coverage/ctest.log; exit 1; }
 tail -n 3 build/coverage/ctest.log
 set -- --root . --object-directory build/coverage \
-  --filter 'app/' --filter 'fileio/' --filter 'ranking/' --exclude '.*_test.*' \
+  --filter 'app/' --filter 'fileio/' --filter 'ranking/' --filter 'host/' --exclude '.*_test.*' \
   --exclude-unreachable-branches --exclude-throw-branches
+# Counters are searched for in this build only: the Windows builds' Wine
+# prefixes link to / itself.
+set -- "$@" build/coverage
 gcovr "$@" --html-details build/coverage/report.html >/dev/null
 gcovr "$@" --branches --txt
 gcovr "$@" --txt

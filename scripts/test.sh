@@ -88,13 +88,16 @@ if scripts/has-fuzzer.sh; then
   cmake --build --preset fuzz
   rm -rf build/fuzz/findings
   mkdir -p build/fuzz/findings
-  for target in merge_fuzz run_fuzz; do
+  for target in merge_fuzz run_fuzz name_from_utf8_fuzz name_to_utf8_fuzz read_fuzz; do
     work=build/fuzz/corpus-$target
+    # The host library's targets have seeds of their own.
+    seeds=fuzz/corpus-${target%_fuzz}
+    [ -d "$seeds" ] || seeds=fuzz/corpus
     log=build/fuzz/$target.log
     mkdir -p "$work"
     # Fails on any finding and keeps the input under build/fuzz/findings/.
     if ! build/fuzz/$target -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix=build/fuzz/findings/ "$work" fuzz/corpus >"$log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix=build/fuzz/findings/ "$work" "$seeds" >"$log" 2>&1; then
       tail -40 "$log"
       echo "fuzzing $target found a failure: see build/fuzz/findings/"
       exit 1

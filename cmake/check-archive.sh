@@ -36,7 +36,8 @@ src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/example.c src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
-src/host/topten_host_internal.h src/host/topten_host_names.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
+src/host/topten_host_internal.h src/host/topten_host_names.cpp \
+src/host/topten_host_ranking_path.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
 src/ranking/ranking.h topten.exe topten_host.def topten_host.dll"
 listing=$(echo "$entries" | sed "s|^$name/||; s| .*||" | tr '\n' ' ')
 if [ "$listing" != "$expected " ]; then

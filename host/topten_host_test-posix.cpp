@@ -33,6 +33,8 @@ std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
 bool game_loop_calls_are_timed() { return true; }
 
+uint32_t path_not_found_error() { return ENOENT; }
+
 namespace {
 
 const uid_t kNobody = 65534;

@@ -23,6 +23,8 @@ std::vector<int> overlapping_callers() { return {2, 3}; }
 
 bool game_loop_calls_are_timed() { return false; }
 
+uint32_t path_not_found_error() { return ERROR_PATH_NOT_FOUND; }
+
 namespace {
 
 // A read-only exchange or rank file is left as it is, and the failure names

@@ -272,14 +272,17 @@ typedef void(WINAPI* TaskFreeCall)(void*);
 
 // A system DLL's function, from the system folder alone (never a DLL of
 // the same name beside the game); null when the system has none.
-FARPROC system_function(const wchar_t* dll, const char* function, HMODULE* module) {
+// The generic function type every function pointer passes through.
+typedef void (*AnyFunction)(void);
+
+AnyFunction system_function(const wchar_t* dll, const char* function, HMODULE* module) {
   *module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   FARPROC found = *module ? GetProcAddress(*module, function) : nullptr;
   if (*module && !found) {
     FreeLibrary(*module);
     *module = nullptr;
   }
-  return found;
+  return reinterpret_cast<AnyFunction>(found);
 }
 
 }  // namespace
@@ -301,7 +304,9 @@ bool user_data_folder(char* out, size_t out_size) {
   bool found = false;
   PWSTR folder = nullptr;
   if (known_folder && task_free) {
-    HRESULT result = known_folder(kLocalAppData, KF_FLAG_CREATE, nullptr, &folder);
+    // Not verified: a folder that is missing is made below, where a failure
+    // can name it.
+    HRESULT result = known_folder(kLocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
     if (SUCCEEDED(result) && folder) {
       size_t length = wcslen(folder);
       while (length > 0 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/')) {

@@ -132,7 +132,10 @@ if(WIN32)
       topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_last_failure
       topten_name_from_utf8 topten_name_to_utf8 topten_path_beside_program
       topten_path_beside_program_utf8 topten_place_for topten_place_for_timed
-      topten_place_for_utf8 topten_read topten_read_timed topten_read_utf8 topten_status_text)
+      topten_place_for_utf8
+      topten_ranking_path_utf8
+      topten_read topten_read_timed topten_read_utf8 topten_status_text
+      topten_version)
   string(JOIN " " host_exports ${host_exports})
   set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"
                        ENVIRONMENT "PE_EXPORTS=${host_exports};LC_ALL=C")

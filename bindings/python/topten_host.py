@@ -245,6 +245,8 @@ def _declare(lib) -> None:
         "topten_read_utf8": (c_int, [c_char_p, c_uint, ctypes.POINTER(_Entry)]),
         "topten_place_for_utf8": (c_int, [c_char_p, c_int32, c_uint, int_p]),
         "topten_path_beside_program_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
+        "topten_ranking_path_utf8": (c_int, [c_char_p, c_char_p, out_p, ctypes.c_size_t]),
+        "topten_version": (c_char_p, []),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -268,6 +270,23 @@ class Library:
         """The library's short English description of a status."""
         text = self._lib.topten_status_text(int(status))
         return text.decode("ascii", errors="replace") if text else ""
+
+    def version(self) -> str:
+        """The library's version, e.g. "1.1.0"."""
+        return self._lib.topten_version().decode("ascii")
+
+    def ranking_path(self, game_folder: str, file_name: str) -> str:
+        """The path of `file_name` in the folder `game_folder` of the player's
+        own data folder (%LOCALAPPDATA% on Windows, $XDG_DATA_HOME or
+        ~/.local/share natively), with the missing folders made. Each must be
+        one plain name; one that is not raises ToptenError (ERROR_ARGUMENT)."""
+        raw = [
+            name.encode("utf-8") if isinstance(name, str) else bytes(name)
+            for name in (game_folder, file_name)
+        ]
+        out = ctypes.create_string_buffer(4 * FAILURE_PATH_SIZE)
+        self._check(self._lib.topten_ranking_path_utf8(raw[0], raw[1], out, len(out)))
+        return out.value.decode("utf-8") if _WINDOWS else os.fsdecode(out.value)
 
     def last_failure(self) -> Failure:
         """The calling thread's last failure (status OK after a call that succeeded)."""

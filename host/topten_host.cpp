@@ -234,11 +234,14 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
   if (!request) return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
 
   Outcome outcome;
-  // A rank file the program may not write would make it refuse the entry:
-  // told now, with its own reason, before anything is written. The rank
-  // file first: if the request were written and the rank file then could
-  // not be emptied, the stale place would look like this run's.
-  if (refuses_writing(rank_path) || !clear_rank_file(rank_path)) {
+  // A file that may not be written is told now, with its own reason, before
+  // anything is written: a rank file the program may not write would make
+  // it refuse the entry. The rank file is emptied first: if the request
+  // were written and the rank file then could not be emptied, the stale
+  // place would look like this run's.
+  if (refuses_writing(exchange_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  } else if (refuses_writing(rank_path) || !clear_rank_file(rank_path)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
   } else if (!write_text_file(exchange_path, request)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);

@@ -10,6 +10,7 @@ import errno
 import multiprocessing
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -666,3 +667,14 @@ def test_an_entry_with_no_time_is_refused(lib, tmp_path):
         assert caught.value.status == Status.ERROR_ARGUMENT
     assert path.read_bytes() == FULL_RANKING
     assert sorted(os.listdir(tmp_path)) == ["ranking.txt"]
+
+
+def test_the_modules_limits_are_the_headers():
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "host",
+                          "topten_host.h")
+    with open(header, encoding="utf-8") as f:
+        text = f.read()
+    for name, value in [("TOPTEN_DEFAULT_TIME_LIMIT_MS", topten_host.DEFAULT_TIME_LIMIT_MS),
+                        ("TOPTEN_SMALLEST_ENTRY_LIMIT_MS", topten_host.SMALLEST_ENTRY_LIMIT_MS),
+                        ("TOPTEN_NAME_MAX", topten_host.NAME_MAX)]:
+        assert re.search(r"#define %s %du?\n" % (name, value), text), name

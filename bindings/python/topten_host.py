@@ -32,7 +32,8 @@ __all__ = [
     "DEFAULT_TIME_LIMIT_MS", "NAME_MAX", "RANKING_SLOTS", "Entry", "Failure", "Library",
     "PendingEntry", "Status", "Subject", "ToptenError", "clean_name", "default_library", "enter",
     "last_failure", "name_from_str", "name_to_str", "path_beside_program", "place_for", "read",
-    "start"
+    "start",
+    "SMALLEST_ENTRY_LIMIT_MS", "ranking_path", "version",
 ]
 
 # The header's sizes.
@@ -41,6 +42,7 @@ NAME_MAX = 235
 NAME_SIZE = 256
 SCORE_TEXT_SIZE = 32
 DEFAULT_TIME_LIMIT_MS = 10000
+SMALLEST_ENTRY_LIMIT_MS = 2000
 FAILURE_PATH_SIZE = 4096
 
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
@@ -502,6 +504,16 @@ def name_to_str(raw: bytes) -> str:
 def path_beside_program(file_name: PathArg) -> Union[str, bytes]:
     """Library.path_beside_program on the default library."""
     return default_library().path_beside_program(file_name)
+
+
+def ranking_path(game_folder: str, file_name: str) -> str:
+    """Library.ranking_path on the default library."""
+    return default_library().ranking_path(game_folder, file_name)
+
+
+def version() -> str:
+    """Library.version on the default library."""
+    return default_library().version()
 
 
 def last_failure() -> Failure:

@@ -270,11 +270,11 @@ const GUID kLocalAppData = {
 typedef HRESULT(WINAPI* KnownFolderCall)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
 typedef void(WINAPI* TaskFreeCall)(void*);
 
-// A system DLL's function, from the system folder alone (never a DLL of
-// the same name beside the game); null when the system has none.
 // The generic function type every function pointer passes through.
 typedef void (*AnyFunction)(void);
 
+// A system DLL's function, from the system folder alone (never a DLL of
+// the same name beside the game); null when the system has none.
 AnyFunction system_function(const wchar_t* dll, const char* function, HMODULE* module) {
   *module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   FARPROC found = *module ? GetProcAddress(*module, function) : nullptr;

@@ -2,6 +2,7 @@
 // the game and a file name, each checked to be one plain name that every
 // platform can hold, joined to the platform's data folder, and the folders
 // made where missing.
+#include <stdint.h>
 #include <string.h>
 
 #include "host_platform.h"

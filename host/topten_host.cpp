@@ -421,9 +421,10 @@ const char* TOPTEN_CALL topten_status_text(topten_status status) {
     case TOPTEN_ERROR_ARGUMENT:
       return "argument refused (null, empty, too long, or not one this call takes)";
     case TOPTEN_ERROR_NAME:
-      return "name refused (empty, too long, or holding CR, LF or '-')";
+      return "name refused (empty, too long, not text, or holding CR, LF or '-')";
     case TOPTEN_ERROR_FILE:
-      return "a file or folder could not be read, written or made; ranking unchanged";
+      return "a file or folder could not be read, written or made, or no memory was left; "
+             "ranking unchanged";
     case TOPTEN_ERROR_NOT_STARTED:
       return "program not started; ranking unchanged";
     case TOPTEN_ERROR_TIME_LIMIT:

@@ -29,7 +29,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   find_program(TOPTEN_DLLTOOL NAMES ${TOOLCHAIN_PREFIX}-dlltool i686-w64-mingw32-dlltool REQUIRED)
   set(decorated_def $<TARGET_LINKER_FILE_DIR:topten_host_dll>/topten_host-decorated.def)
   add_custom_command(TARGET topten_host_dll POST_BUILD
-    COMMAND sed -E "s/^ +[A-Za-z_]+ = ([A-Za-z_]+@[0-9]+)/    \\1/" ${TOPTEN_HOST_DEF} > ${decorated_def}
+    COMMAND sed -E "s/^ +[A-Za-z0-9_]+ = ([A-Za-z0-9_]+@[0-9]+)/    \\1/" ${TOPTEN_HOST_DEF} > ${decorated_def}
     COMMAND ${TOPTEN_DLLTOOL} --kill-at --deterministic-libraries --temp-prefix topten_host
             --input-def topten_host-decorated.def --dllname topten_host.dll
             --output-lib $<TARGET_LINKER_FILE_NAME:topten_host_dll>

@@ -146,6 +146,13 @@ if(WIN32)
   target_include_directories(topten_host_dll_test PRIVATE ${PROJECT_SOURCE_DIR}/host)
   add_dependencies(topten_host_dll_test topten_host_dll topten)
   # The example linked through the import library.
+  # Every call through the import library, as a C game links it (on 32-bit
+  # Windows by the decorated names the import library must define).
+  add_executable(host_link_every_call host/topten_host_link_test.c)
+  set_target_properties(host_link_every_call PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+  target_link_libraries(host_link_every_call PRIVATE topten_host_dll)
+  add_test(NAME host_link_every_call COMMAND host_link_every_call)
+
   add_executable(host_example_dll host/example.c)
   target_link_libraries(host_example_dll PRIVATE topten_host_dll)
   add_test(NAME host_example_dll_setup

@@ -159,7 +159,11 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "\xC3",
                            "\xC0\xAF",
                            "\xED\xA0\x80",
-                           "\xF4\x90\x80\x80"};
+                           "\xF4\x90\x80\x80",
+                           "\xF8\x90\x80\x80",
+                           "\xC1\xBF",
+                           "\xE0\x9F\xBF",
+                           "\xF0\x8F\xBF\xBF"};
   for (const char* name : refused) {
     for (bool as_game_folder : {true, false}) {
       SCOPED_TRACE(std::string(as_game_folder ? "game folder \"" : "file name \"") + name + "\"");

@@ -38,19 +38,24 @@ bool is_utf8(const unsigned char* text) {
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Windows gives these names to devices, with any extension and in any case:
-// "con.txt" opens the console, not a file.
+// "con.txt" opens the console, not a file. The ports are numbered 0 to 9 and
+// by the superscripts 1, 2 and 3 (U+00B9, U+00B2, U+00B3), as Windows'
+// own list of names to avoid gives them.
 bool is_device_name(const char* name) {
   size_t stem = strcspn(name, ".");
   while (stem > 0 && name[stem - 1] == ' ') --stem;
-  char word[5] = {};
-  if (stem < 3 || stem > 4) return false;
-  for (size_t i = 0; i < stem; ++i) word[i] = upper(name[i]);
+  if (stem < 3 || stem > 5) return false;
+  char word[4] = {upper(name[0]), upper(name[1]), upper(name[2]), '\0'};
+  const char* number = name + 3;
   if (stem == 3) {
     return strcmp(word, "CON") == 0 || strcmp(word, "PRN") == 0 || strcmp(word, "AUX") == 0 ||
            strcmp(word, "NUL") == 0;
   }
-  const bool numbered = word[3] >= '1' && word[3] <= '9';
-  return numbered && (strncmp(word, "COM", 3) == 0 || strncmp(word, "LPT", 3) == 0);
+  const bool numbered =
+      (stem == 4 && number[0] >= '0' && number[0] <= '9') ||
+      (stem == 5 && (strncmp(number, "\xC2\xB9", 2) == 0 || strncmp(number, "\xC2\xB2", 2) == 0 ||
+                     strncmp(number, "\xC2\xB3", 2) == 0));
+  return numbered && (strcmp(word, "COM") == 0 || strcmp(word, "LPT") == 0);
 }
 
 // One name of a file or folder that is the same plain name on every

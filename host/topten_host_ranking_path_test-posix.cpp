@@ -163,7 +163,12 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "\xF8\x90\x80\x80",
                            "\xC1\xBF",
                            "\xE0\x9F\xBF",
-                           "\xF0\x8F\xBF\xBF"};
+                           "\xF0\x8F\xBF\xBF",
+                           "COM0",
+                           "lpt0.txt",
+                           "COM\xC2\xB9",
+                           "Lpt\xC2\xB3.log",
+                           "com\xC2\xB2 .txt"};
   for (const char* name : refused) {
     for (bool as_game_folder : {true, false}) {
       SCOPED_TRACE(std::string(as_game_folder ? "game folder \"" : "file name \"") + name + "\"");
@@ -177,8 +182,23 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
       EXPECT_FALSE(file_exists(data));
     }
   }
-  const char* taken[] = {"CONSOLE", "COM10",      "COM", "LPT",   "nul-ranking",     "a..b",
-                         ".hidden", "Zo\xC3\xAB", "x.y", " lead", "\xF0\x9F\x8E\xAE"};
+  const char* taken[] = {"CONSOLE",
+                         "COM10",
+                         "COM",
+                         "LPT",
+                         "nul-ranking",
+                         "a..b",
+                         ".hidden",
+                         "Zo\xC3\xAB",
+                         "x.y",
+                         " lead",
+                         "\xF0\x9F\x8E\xAE",
+                         "COMA",
+                         "LPT\xC2\xB4",
+                         "COM\xC2\xB9\xC2\xB9",
+                         "CON1",
+                         "AUX0",
+                         "COM\xC3\xA9"};
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");
     const Found found = ranking_path(name, name);

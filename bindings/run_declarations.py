@@ -65,6 +65,9 @@ def main():
     environment["LD_LIBRARY_PATH"] = library_folder + (
         ":" + environment["LD_LIBRARY_PATH"] if environment.get("LD_LIBRARY_PATH") else "")
     with tempfile.TemporaryDirectory(prefix="topten-declarations-") as work:
+        # The ranking's path is made in the scratch folder's "data", not the
+        # user's own data folder.
+        environment["XDG_DATA_HOME"] = os.path.join(os.path.abspath(work), "data")
         {"csharp": csharp, "pascal": pascal}[language](
             block, work, library_folder, os.path.abspath(program), environment)
 

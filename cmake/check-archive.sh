@@ -39,7 +39,8 @@ bindings/topten_host.py src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/example.c src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
-src/host/topten_host_internal.h src/host/topten_host_names.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
+src/host/topten_host_internal.h src/host/topten_host_names.cpp \
+src/host/topten_host_ranking_path.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
 src/ranking/ranking.h topten.exe \
 x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll x64/topten_host.lib \
 x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll x86/topten_host.lib"

@@ -48,7 +48,8 @@ def header_functions(header):
     functions = {}
     pattern = r"TOPTEN_API\s+(.+?)\s+TOPTEN_CALL\s+(\w+)\s*\(([^)]*)\)\s*;"
     for result, name, parameters in re.findall(pattern, header, re.S):
-        kinds = [c_kind(p) for p in parameters.split(",") if p.strip()]
+        # "(void)": no parameters.
+        kinds = [c_kind(p) for p in parameters.split(",") if p.strip() not in ("", "void")]
         functions[name] = (c_kind(result, True), kinds)
     return functions
 
@@ -104,10 +105,10 @@ def csharp_functions(block):
 
 def delphi_functions(block):
     functions = {}
-    pattern = r"(function|procedure) (\w+)\(([^)]*)\)(?:: (\w+))?; stdcall; external ToptenDll;"
+    pattern = r"(function|procedure) (\w+)(?:\(([^)]*)\))?(?:: (\w+))?; stdcall; external ToptenDll;"
     for form, name, parameters, result in re.findall(pattern, block):
         types = []
-        for group in parameters.split(";"):
+        for group in filter(str.strip, parameters.split(";")):
             names, type_name = group.split(":")
             mode = next((m for m in ("out ", "var ") if names.strip().startswith(m)), "")
             count = len(names.split(","))
@@ -121,7 +122,7 @@ def visual_basic_functions(block):
     pattern = r'Declare (Function|Sub) (\w+) Lib "topten_host\.dll" \(([^\n]*?)\)(?: As (\w+))?\n'
     for form, name, parameters, result in re.findall(pattern, block):
         types = []
-        for parameter in parameters.split(","):
+        for parameter in filter(str.strip, parameters.split(",")):
             match = re.fullmatch(r"\s*(<Out\(\)> )?(ByRef )?\w+ As ([\w()]+)\s*", parameter)
             if not match:
                 raise SystemExit(f"Visual Basic: cannot read parameter {parameter!r} of {name}")

@@ -63,7 +63,8 @@ endforeach()
 add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
-set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp)
+set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
+    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp)
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()
@@ -149,7 +150,10 @@ if(WIN32)
       topten_last_failure
       topten_name_from_utf8 topten_name_to_utf8 topten_path_beside_program
       topten_path_beside_program_utf8 topten_place_for topten_place_for_timed
-      topten_place_for_utf8 topten_read topten_read_timed topten_read_utf8 topten_status_text)
+      topten_place_for_utf8
+      topten_ranking_path_utf8
+      topten_read topten_read_timed topten_read_utf8 topten_status_text
+      topten_version)
   string(JOIN " " host_exports ${host_exports})
   set_tests_properties(topten_host_dll_headers PROPERTIES LABELS "no-emulator"
                        ENVIRONMENT "PE_EXPORTS=${host_exports};LC_ALL=C")
@@ -160,6 +164,13 @@ if(WIN32)
   target_include_directories(topten_host_dll_test PRIVATE ${PROJECT_SOURCE_DIR}/host)
   add_dependencies(topten_host_dll_test topten_host_dll topten)
   # The example linked through the import library.
+  # Every call through the import library, as a C game links it (on 32-bit
+  # Windows by the decorated names the import library must define).
+  add_executable(host_link_every_call host/topten_host_link_test.c)
+  set_target_properties(host_link_every_call PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+  target_link_libraries(host_link_every_call PRIVATE topten_host_dll)
+  add_test(NAME host_link_every_call COMMAND host_link_every_call)
+
   add_executable(host_example_dll host/example.c)
   target_link_libraries(host_example_dll PRIVATE topten_host_dll)
   add_test(NAME host_example_dll_setup

@@ -177,14 +177,20 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
   }
   int error = errno;
   unlinkat(dir, temporary, 0);
+  errno = error;  // the rename's reason, for the fallback's record
   return is_refusal(error) ? Replace::kRefused : Replace::kFailed;
 }
 
 // The plain rewrite of an existing file, where its folder refuses the
-// replacement: truncate, write, flush.
-int rewrite_in_place(int dir, const char* base, const char* text) {
+// replacement (`refusal` is the folder's reason): truncate, write, flush.
+// With no file to rewrite, the folder's refusal is the cause, not the
+// missing file.
+int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
   int fd = openat(dir, base, O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    if (errno == ENOENT) errno = refusal;
+    return 0;
+  }
   bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   return written ? 1 : 0;
@@ -218,7 +224,7 @@ int write_text_file(const char* path, const char* text) {
   int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     // A folder that may not be listed can still hold a writable file.
-    return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text) : 0;
+    return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text, errno) : 0;
   }
   // The rename needs only the folder's permission, so it would replace a
   // file the caller may not write. A plain open for writing would refuse
@@ -231,7 +237,7 @@ int write_text_file(const char* path, const char* text) {
   // Never after a refused byte: that would truncate the old file on the very
   // disk that just failed.
   int result = outcome == Replace::kDone      ? 1
-               : outcome == Replace::kRefused ? rewrite_in_place(dir, base, text)
+               : outcome == Replace::kRefused ? rewrite_in_place(dir, base, text, errno)
                                               : 0;
   close(dir);
   return result;

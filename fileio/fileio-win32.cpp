@@ -245,5 +245,7 @@ bool refuses_writing(const char* path) {
   if (!wide) return false;
   const bool read_only = is_read_only(GetFileAttributesW(wide));
   free(wide);
+  // The reason a write would give, for the caller's record.
+  if (read_only) SetLastError(ERROR_ACCESS_DENIED);
   return read_only;
 }

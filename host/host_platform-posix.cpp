@@ -2,12 +2,14 @@
 // time limit, and flock on the lock file.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,6 +44,28 @@ int child_ended(pid_t child, bool* exec_failed) {
     if (errno == EINTR) continue;
     return 1;  // ECHILD: already reaped
   }
+}
+
+// Opens `path` with `flags`. The lock file's path may be one suffix longer
+// than PATH_MAX, as the exchange path may be as long as the program takes
+// it: such a path is opened from its folder, whose own path is shorter.
+int open_long(const char* path, int flags) {
+  size_t length = strlen(path);
+  const char* slash = strrchr(path, '/');
+  if (length < PATH_MAX || !slash) return open(path, flags, 0666);
+  size_t folder_length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  char* folder = static_cast<char*>(malloc(folder_length + 1));
+  if (!folder) return -1;
+  memcpy(folder, path, folder_length);
+  folder[folder_length] = '\0';
+  int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  free(folder);
+  if (dir < 0) return -1;
+  int fd = openat(dir, slash + 1, flags, 0666);
+  int error = errno;
+  close(dir);
+  errno = error;
+  return fd;
 }
 
 }  // namespace
@@ -92,8 +116,8 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   // threads of this process (each opens its own) as well as other
   // processes, and ends with the last descriptor. A lock file that cannot be
   // written (another user's) can still be locked through a read-only open.
-  int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) fd = open(lock_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open_long(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) fd = open_long(lock_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return LockOutcome::kUnavailable;
   const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   long pause = 1;
@@ -214,4 +238,71 @@ bool system_error_text(uint32_t error, char* out, size_t out_size) {
   memmove(out, text, length);
   out[length] = '\0';
   return length > 0;
+}
+
+namespace {
+
+// A variable's value where it is an absolute path, or null.
+const char* absolute_variable(const char* name) {
+  const char* value = getenv(name);
+  return value && value[0] == '/' ? value : nullptr;
+}
+
+bool copy_joined(char* out, size_t out_size, const char* first, const char* second) {
+  size_t first_length = strlen(first);
+  size_t second_length = strlen(second);
+  if (first_length + second_length + 1 > out_size) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(out, first, first_length);
+  memcpy(out + first_length, second, second_length + 1);
+  return true;
+}
+
+}  // namespace
+
+const char kFolderSeparator = '/';
+
+bool is_folder_separator(char c) { return c == '/'; }
+
+bool user_data_folder(char* out, size_t out_size) {
+  // The XDG Base Directory rules: a relative value is to be ignored.
+  const char* data_home = absolute_variable("XDG_DATA_HOME");
+  const char* home = absolute_variable("HOME");
+  bool found = data_home ? copy_joined(out, out_size, data_home, "")
+               : home    ? copy_joined(out, out_size, home, "/.local/share")
+                         : (errno = ENOENT, false);
+  if (!found) return false;
+  // "/data/" and "/data" are one folder; the root stays "" + "/name".
+  size_t length = strlen(out);
+  while (length > 0 && out[length - 1] == '/') out[--length] = '\0';
+  return true;
+}
+
+FolderOutcome make_folder(const char* path) {
+  if (mkdir(path, 0700) == 0) return FolderOutcome::kReady;
+  if (errno == ENOENT) return FolderOutcome::kNoParent;
+  if (errno != EEXIST) return FolderOutcome::kFailed;
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return FolderOutcome::kReady;
+  errno = ENOTDIR;
+  return FolderOutcome::kFailed;
+}
+
+bool file_folder_exists(const char* path) {
+  const char* slash = strrchr(path, '/');
+  if (!slash) return true;  // the current folder
+  size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  char* folder = static_cast<char*>(malloc(length + 1));
+  if (!folder) return true;  // unknown: the read's own outcome stands
+  memcpy(folder, path, length);
+  folder[length] = '\0';
+  // Only a folder that is not there counts; one that cannot be looked at
+  // leaves the read's own outcome standing.
+  struct stat info;
+  bool missing = stat(folder, &info) != 0 && errno == ENOENT;
+  free(folder);
+  if (missing) errno = ENOENT;
+  return !missing;
 }

@@ -1,6 +1,7 @@
 // The host library's platform part on Windows: CreateProcessW with a time
 // limit, LockFileEx on the lock file, and the paths' conversions. Paths come
 // in UTF-8 and go to the wide calls in UTF-16.
+#include <shlobj.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -45,6 +46,43 @@ void release(void* first, void* second = nullptr) {
   free(first);
   free(second);
   SetLastError(error);
+}
+
+// The lock file's path in UTF-16, as CreateFileW takes it: a new buffer
+// (release with free()), or null with the system's error set. The exchange
+// path may be as long as the program takes it, so its lock file's path may
+// pass MAX_PATH: such a path goes through the "\\?\" form of its full path,
+// which has no such limit.
+wchar_t* lock_file_path(const char* lock_path) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, lock_path);
+  if (!wide || wcslen(wide) < MAX_PATH) return wide;
+  DWORD units = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  // "\\?\UNC\" in place of a share's "\\" adds at most six units.
+  wchar_t* full = units ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * (units + 8))) : nullptr;
+  DWORD length = full ? GetFullPathNameW(wide, units, full + 8, nullptr) : 0;
+  wchar_t* start = nullptr;
+  if (length > 0 && length < units) {
+    wchar_t* path = full + 8;
+    const bool share = path[0] == L'\\' && path[1] == L'\\';
+    const bool prefixed = share && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\';
+    if (prefixed) {
+      start = path;
+    } else if (share) {
+      start = path + 2 - 8;  // "\\?\UNC\server\share\..."
+      memcpy(start, L"\\\\?\\UNC\\", 8 * sizeof(wchar_t));
+    } else {
+      start = path - 4;  // "\\?\C:\..."
+      memcpy(start, L"\\\\?\\", 4 * sizeof(wchar_t));
+    }
+    memmove(full, start, sizeof(wchar_t) * (wcslen(start) + 1));
+  }
+  if (!start) {
+    if (full) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    release(full);
+    full = nullptr;
+  }
+  release(wide);
+  return full;
 }
 
 }  // namespace
@@ -102,7 +140,7 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
   // excludes other threads of this process as well as other processes, and
   // the system drops the lock when the handle closes or its process ends.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, lock_path);
+  wchar_t* wide = lock_file_path(lock_path);
   if (!wide) return LockOutcome::kUnavailable;
   HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -266,4 +304,111 @@ bool system_error_text(uint32_t error, char* out, size_t out_size) {
   out[length] = '\0';
   free(text);
   return length > 0;
+}
+
+namespace {
+
+// FOLDERID_LocalAppData, spelled out so that no game links uuid for it.
+const GUID kLocalAppData = {
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+
+typedef HRESULT(WINAPI* KnownFolderCall)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+typedef void(WINAPI* TaskFreeCall)(void*);
+
+// The generic function type every function pointer passes through.
+typedef void (*AnyFunction)(void);
+
+// A system DLL's function, from the system folder alone (never a DLL of
+// the same name beside the game); null when the system has none.
+AnyFunction system_function(const wchar_t* dll, const char* function, HMODULE* module) {
+  *module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  FARPROC found = *module ? GetProcAddress(*module, function) : nullptr;
+  if (*module && !found) {
+    FreeLibrary(*module);
+    *module = nullptr;
+  }
+  return reinterpret_cast<AnyFunction>(found);
+}
+
+}  // namespace
+
+const char kFolderSeparator = '\\';
+
+bool is_folder_separator(char c) { return c == '\\' || c == '/'; }
+
+bool user_data_folder(char* out, size_t out_size) {
+  // shell32 and ole32 are loaded when asked for, so that a game linking the
+  // library statically adds no system library to its own link, and the DLL
+  // imports kernel32 and msvcrt alone.
+  HMODULE shell = nullptr;
+  HMODULE ole = nullptr;
+  KnownFolderCall known_folder = reinterpret_cast<KnownFolderCall>(
+      system_function(L"shell32.dll", "SHGetKnownFolderPath", &shell));
+  TaskFreeCall task_free =
+      reinterpret_cast<TaskFreeCall>(system_function(L"ole32.dll", "CoTaskMemFree", &ole));
+  bool found = false;
+  PWSTR folder = nullptr;
+  if (known_folder && task_free) {
+    // Not verified: a folder that is missing is made below, where a failure
+    // can name it.
+    HRESULT result = known_folder(kLocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
+    if (SUCCEEDED(result) && folder) {
+      size_t length = wcslen(folder);
+      while (length > 0 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/')) {
+        folder[--length] = L'\0';
+      }
+      found = out_size <= 0x7FFFFFFFu &&
+              WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, folder, -1, out,
+                                  static_cast<int>(out_size), nullptr, nullptr) != 0;
+    } else {
+      SetLastError(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                              : ERROR_PATH_NOT_FOUND);
+    }
+  }
+  DWORD error = GetLastError();
+  if (folder) task_free(folder);
+  if (shell) FreeLibrary(shell);
+  if (ole) FreeLibrary(ole);
+  SetLastError(found ? 0 : error);
+  return found;
+}
+
+FolderOutcome make_folder(const char* path) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, path);
+  if (!wide) return FolderOutcome::kFailed;
+  FolderOutcome outcome = FolderOutcome::kReady;
+  if (!CreateDirectoryW(wide, nullptr)) {
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(wide);
+    const bool is_folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A drive's root is refused as "access denied", yet it is there.
+    if (!is_folder) {
+      outcome = error == ERROR_PATH_NOT_FOUND ? FolderOutcome::kNoParent : FolderOutcome::kFailed;
+      if (error == ERROR_ALREADY_EXISTS) error = ERROR_DIRECTORY;
+      SetLastError(error);
+    }
+  }
+  release(wide);
+  return outcome;
+}
+
+bool file_folder_exists(const char* path) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, path);
+  if (!wide) return true;  // unknown: the read's own outcome stands
+  size_t folder = 0;
+  for (size_t i = 0; wide[i] != L'\0'; ++i) {
+    if (wide[i] == L'\\' || wide[i] == L'/' || wide[i] == L':') folder = i + 1;
+  }
+  bool missing = false;
+  if (folder > 0) {
+    wide[folder] = L'\0';
+    DWORD attributes = GetFileAttributesW(wide);
+    DWORD error = GetLastError();
+    missing = attributes == INVALID_FILE_ATTRIBUTES &&
+              (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND);
+  }
+  free(wide);
+  if (missing) SetLastError(ERROR_PATH_NOT_FOUND);
+  return !missing;
 }

@@ -89,5 +89,29 @@ SystemCause system_error_cause(uint32_t error);
 // end, into `out` (`out_size` bytes, at least 1, cut at a whole character).
 // False, with `out` empty, when the system has no text for it.
 bool system_error_text(uint32_t error, char* out, size_t out_size);
+// The player's own folder for application data, in the library's form and
+// without a closing separator: natively $XDG_DATA_HOME, or $HOME/.local/share
+// where that is unset, empty or not absolute; on Windows the local
+// application data folder (%LOCALAPPDATA%). False, with the system's error
+// set, when there is none or it does not fit in `out_size` bytes.
+bool user_data_folder(char* out, size_t out_size);
+
+// The separator the library puts between folder names, and whether a byte
+// is one the system takes as a separator ("/" natively; "\\" and "/" on
+// Windows).
+extern const char kFolderSeparator;
+bool is_folder_separator(char c);
+
+enum class FolderOutcome { kReady, kNoParent, kFailed };
+
+// Makes the one folder `path` (natively with mode 0700, for its owner
+// alone). kReady when it was made or is already a folder; kNoParent when
+// the folder above it is missing; kFailed otherwise. The system's error
+// tells why, except with kReady.
+FolderOutcome make_folder(const char* path);
+
+// Whether the folder that holds the file `path` exists. False, with the
+// system's "not found" error set, when it does not.
+bool file_folder_exists(const char* path);
 
 #endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -69,20 +69,21 @@ PathForm recorded_path_form(const topten_failure& failure) {
 namespace {
 
 const char kRankSuffix[] = ".sys";
+#define TOPTEN_VERSION_DIGITS(major, minor, patch) #major "." #minor "." #patch
+#define TOPTEN_VERSION_TEXT(major, minor, patch) TOPTEN_VERSION_DIGITS(major, minor, patch)
 const char kLockSuffix[] = ".lock";
 
-// The exchange path with a suffix; the caller checked that it fits.
+// The exchange path with a suffix: room for the longest exchange path the
+// program takes (natively PATH_MAX bytes with ".sys"; on Windows MAX_PATH
+// UTF-16 units, at most three bytes each) with ".lock".
 struct SidePath {
-  char text[4096];
+  char text[4096 + 8];
 };
 
-// The platform's limit is counted in its own units (UTF-16 units on
-// Windows), the buffer in bytes.
+// Fails only for a path longer than any exchange path that fits.
 bool side_path(const char* path, const char* suffix, SidePath* out) {
   size_t length = strlen(path);
   size_t suffix_size = strlen(suffix) + 1;
-  size_t units = path_units(path);
-  if (units >= kPathLimit || kPathLimit - units < suffix_size) return false;
   if (length + suffix_size > sizeof out->text) return false;
   memcpy(out->text, path, length);
   memcpy(out->text + length, suffix, suffix_size);
@@ -245,9 +246,14 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
   if (!request) return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
 
   Outcome outcome;
-  // The rank file first: if the request were written and the rank file then
-  // could not be emptied, the stale place would look like this run's.
-  if (!clear_rank_file(rank_path)) {
+  // A file that may not be written is told now, with its own reason, before
+  // anything is written: a rank file the program may not write would make
+  // it refuse the entry. The rank file is emptied first: if the request
+  // were written and the rank file then could not be emptied, the stale
+  // place would look like this run's.
+  if (refuses_writing(exchange_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  } else if (refuses_writing(rank_path) || !clear_rank_file(rank_path)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
   } else if (!write_text_file(exchange_path, request)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
@@ -279,13 +285,20 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
 
 int64_t deadline_after(unsigned time_limit_ms) { return monotonic_ms() + int64_t{time_limit_ms}; }
 
-Outcome check_entry(const char* program, const char* exchange_path, const char* name) {
-  if (!program || !exchange_path || !name) {
+bool exchange_path_fits(const char* path) {
+  // The program's own limit: the rank file's path must fit, counted in the
+  // platform's units (UTF-16 units on Windows). The lock file's path, one
+  // byte longer, is opened in a form of its own where it passes the limit.
+  const size_t units = path_units(path);
+  return path[0] != '\0' && units < kPathLimit && kPathLimit - units >= sizeof kRankSuffix;
+}
+
+Outcome check_entry(const char* program, const char* exchange_path, const char* name,
+                    unsigned time_limit_ms) {
+  if (!program || !exchange_path || !name || time_limit_ms == 0) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   }
-  SidePath side;
-  if (exchange_path[0] == '\0' || !side_path(exchange_path, kRankSuffix, &side) ||
-      !side_path(exchange_path, kLockSuffix, &side)) {
+  if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE, nullptr, 0};
@@ -293,8 +306,8 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
 }
 
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
-                       int32_t score, int64_t deadline_ms, int* place) {
-  Outcome checked = check_entry(program, exchange_path, name);
+                       int32_t score, unsigned time_limit_ms, int64_t deadline_ms, int* place) {
+  Outcome checked = check_entry(program, exchange_path, name, time_limit_ms);
   if (checked.status != TOPTEN_OK) return checked;
   if (!place) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   SidePath rank_path;
@@ -318,7 +331,7 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
   *text = nullptr;
   SidePath lock_path;
   if (!exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  if (!side_path(exchange_path, kLockSuffix, &lock_path)) {
+  if (!exchange_path_fits(exchange_path) || !side_path(exchange_path, kLockSuffix, &lock_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
@@ -328,8 +341,12 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
   bool missing = false;
   *text = read_whole_file(exchange_path, &missing);
   Outcome outcome = {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  if (!*text && !missing)
+  // A missing file in a folder that is there is a first run; a missing
+  // folder is a path that names no place for a ranking.
+  if (!*text && (!missing || !file_folder_exists(exchange_path))) {
+    missing = false;
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
   release_lock(lock);
   // A missing file is an empty ranking.
   if (!*text && missing) {
@@ -415,13 +432,14 @@ extern "C" {
 const char* TOPTEN_CALL topten_status_text(topten_status status) {
   switch (status) {
     case TOPTEN_OK:
-      return "entered";
+      return "OK";
     case TOPTEN_ERROR_ARGUMENT:
-      return "missing argument or path too long";
+      return "argument refused (null, empty, too long, or not one this call takes)";
     case TOPTEN_ERROR_NAME:
-      return "name refused (empty, too long, or holding CR, LF or '-')";
+      return "name refused (empty, too long, not text, or holding CR, LF or '-')";
     case TOPTEN_ERROR_FILE:
-      return "exchange file or rank file not readable or writable; ranking unchanged";
+      return "a file or folder could not be read, written or made, or no memory was left; "
+             "ranking unchanged";
     case TOPTEN_ERROR_NOT_STARTED:
       return "program not started; ranking unchanged";
     case TOPTEN_ERROR_TIME_LIMIT:
@@ -444,7 +462,7 @@ topten_status TOPTEN_CALL topten_enter_timed(const char* program, const char* ex
   const int64_t deadline = deadline_after(time_limit_ms);
   AnsiPaths paths = paths_from_ansi(program, exchange_path);
   Outcome outcome = paths.complete ? enter_blocking(paths.program, paths.exchange_path, name, score,
-                                                    deadline, place)
+                                                    time_limit_ms, deadline, place)
                                    : out_of_memory();
   outcome = path_as_given(outcome, paths.program, program);
   outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
@@ -474,8 +492,8 @@ topten_status TOPTEN_CALL topten_read_timed(const char* exchange_path, unsigned 
 topten_status TOPTEN_CALL topten_enter_utf8(const char* program, const char* exchange_path,
                                             const char* name, int32_t score, unsigned time_limit_ms,
                                             int* place) {
-  Outcome outcome =
-      enter_blocking(program, exchange_path, name, score, deadline_after(time_limit_ms), place);
+  Outcome outcome = enter_blocking(program, exchange_path, name, score, time_limit_ms,
+                                   deadline_after(time_limit_ms), place);
   record_outcome(outcome);
   return outcome.status;
 }
@@ -513,6 +531,10 @@ topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32
   Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
   record_outcome(outcome);
   return outcome.status;
+}
+
+const char* TOPTEN_CALL topten_version(void) {
+  return TOPTEN_VERSION_TEXT(TOPTEN_VERSION_MAJOR, TOPTEN_VERSION_MINOR, TOPTEN_VERSION_PATCH);
 }
 
 void TOPTEN_CALL topten_last_failure(topten_failure* failure) {

@@ -53,6 +53,12 @@ extern "C" {
 #define TOPTEN_API
 #endif
 
+/* The release this header belongs to; topten_version() gives the
+ * library's own, "1.1.0", which a game may compare with it. */
+#define TOPTEN_VERSION_MAJOR 1
+#define TOPTEN_VERSION_MINOR 1
+#define TOPTEN_VERSION_PATCH 0
+
 /* The word that opens topten's command line; it must match the program's. */
 #ifndef TOPTEN_KEYWORD
 #define TOPTEN_KEYWORD "rankingentry"
@@ -72,6 +78,13 @@ extern "C" {
  * loop uses the _timed forms with a limit of its own choosing (0 for a
  * query that never waits). */
 #define TOPTEN_DEFAULT_TIME_LIMIT_MS 10000u
+/* The smallest limit worth giving an entry. An entry starts a program:
+ * measured, one takes 7.5 to 81 ms natively and 57 to 973 ms under Wine,
+ * and a loaded machine or a virus scanner that checks topten.exe at its
+ * start adds more. Below this an entry may be ended before it finishes,
+ * losing nothing but the result. A limit of 0 is refused
+ * (TOPTEN_ERROR_ARGUMENT): no entry finishes in no time. */
+#define TOPTEN_SMALLEST_ENTRY_LIMIT_MS 2000u
 
 /* Every outcome of a call, with exactly what it promises about the files.
  * The values are fixed: other languages' declarations rely on them.
@@ -79,22 +92,28 @@ extern "C" {
  * the one before the call: a request this call wrote above it and that was
  * not carried out is dropped by them. */
 typedef enum topten_status {
-  /* topten_enter: the result is in the ranking; *place holds the place won
-   * (1 to 10), or 0 when it did not enter it (the ranking is then the same
-   * ten lines). topten_read: the entries hold the ranking. */
+  /* The call did what it was asked. topten_enter: the result went through
+   * the ranking; *place holds the place won (1 to 10), or 0 when it did not
+   * enter it (the ranking is then the same ten lines). topten_read: the
+   * entries hold the ranking. Other calls: their output is set. */
   TOPTEN_OK = 0,
-  /* A null pointer, or a path too long (the exchange path with ".lock"
-   * must fit the platform's longest path, counted as the system counts it)
-   * or, on Windows, an exchange path given to a _utf8 call that is not
-   * valid UTF-8. Nothing was written. */
+  /* A null pointer; an empty path or one too long (the exchange path with
+   * ".sys" must fit the platform's longest path, counted as the system
+   * counts it: 255 UTF-16 units for the exchange path on Windows, 4091
+   * bytes natively, as the program takes); on Windows an exchange path
+   * given to a _utf8 call that is not valid UTF-8; an entry's time limit
+   * of 0; an output too small; a name refused by
+   * topten_ranking_path_utf8. Nothing was written. */
   TOPTEN_ERROR_ARGUMENT = 1,
   /* The name is empty, longer than TOPTEN_NAME_MAX bytes, or holds CR, LF or
    * "-". A name is cut at its first hyphen when the ranking is read back, so
    * a hyphen would turn the rest of the name into its score. Nothing was
    * written. */
   TOPTEN_ERROR_NAME = 2,
-  /* The exchange file could not be read or written, or an old rank file
-   * could not be emptied, before the program was started. The ranking is
+  /* The exchange file could not be read or written, its folder is missing,
+   * or the rank file may not be written or could not be emptied, before
+   * the program was started; or a folder could not be made
+   * (topten_ranking_path_utf8), or no memory was left. The ranking is
    * unchanged. */
   TOPTEN_ERROR_FILE = 3,
   /* The program could not be started (not found, not executable). The
@@ -131,7 +150,9 @@ TOPTEN_API const char* TOPTEN_CALL topten_status_text(topten_status status);
 TOPTEN_API topten_status TOPTEN_CALL topten_enter(const char* program, const char* exchange_path,
                                                   const char* name, int32_t score, int* place);
 
-/* topten_enter with a time limit in milliseconds of the caller's choosing. */
+/* topten_enter with a time limit in milliseconds of the caller's choosing,
+ * at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS is advised; 0 is refused
+ * (TOPTEN_ERROR_ARGUMENT, nothing written, no program started). */
 TOPTEN_API topten_status TOPTEN_CALL topten_enter_timed(const char* program,
                                                         const char* exchange_path, const char* name,
                                                         int32_t score, unsigned time_limit_ms,
@@ -146,10 +167,12 @@ typedef struct topten_entry {
 } topten_entry;
 
 /* Reads the current ranking from `exchange_path` into ten entries, places 1
- * to 10, with the program's own reading rules. A missing file gives ten
- * empty entries; lines that cannot be read give empty entries from there
- * on. Returns TOPTEN_OK, TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE (the file
- * exists but cannot be read) or TOPTEN_ERROR_BUSY (an entry held the lock
+ * to 10, with the program's own reading rules. A missing file in a folder
+ * that exists gives ten empty entries (a first run); lines that cannot be
+ * read give empty entries from there on. Returns TOPTEN_OK,
+ * TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE (the file exists but cannot be
+ * read, or its folder does not exist: system error ENOENT, or
+ * ERROR_PATH_NOT_FOUND (3) on Windows) or TOPTEN_ERROR_BUSY (an entry held the lock
  * for TOPTEN_DEFAULT_TIME_LIMIT_MS); the entries are filled only with
  * TOPTEN_OK. */
 TOPTEN_API topten_status TOPTEN_CALL topten_read(const char* exchange_path,
@@ -271,6 +294,35 @@ TOPTEN_API topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_
 /* topten_path_beside_program in UTF-8: any folder. */
 TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char* file_name,
                                                                      char* out, size_t out_size);
+
+/* The path of the ranking file `file_name` in the folder `game_folder` of
+ * the player's own data folder, in UTF-8, for the _utf8 calls; the folders
+ * that are missing are made. On Windows %LOCALAPPDATA%\<game_folder>\
+ * <file_name> (the known folder FOLDERID_LocalAppData); natively
+ * $XDG_DATA_HOME/<game_folder>/<file_name>, or $HOME/.local/share/... where
+ * XDG_DATA_HOME is unset, empty or not absolute; new folders are made for
+ * their owner alone (mode 0700). No library needs to be added to a game's
+ * link for it.
+ *
+ * Each of `game_folder` and `file_name` must be one plain name, the same
+ * on every platform: not empty, valid UTF-8, without "/", "\", ":" (so
+ * never absolute), control characters or any of <>"|?*, not ending in "."
+ * or " " (so never "." or ".."), and none of Windows' device names (CON,
+ * PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, COM or LPT with a superscript
+ * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK; TOPTEN_ERROR_ARGUMENT for a null pointer,
+ * a name refused, or a path that does not fit in `out_size` bytes or is
+ * longer than an exchange path may be (nothing is made); or
+ * TOPTEN_ERROR_FILE when the data folder is unknown or a folder cannot be
+ * made: the last failure then has the system's error and, with subject
+ * TOPTEN_SUBJECT_EXCHANGE_FILE, the folder that could not be made. `out`
+ * is set only with TOPTEN_OK. */
+TOPTEN_API topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_folder,
+                                                              const char* file_name, char* out,
+                                                              size_t out_size);
+
+/* The library's version, "1.1.0": major, minor and patch as the
+ * TOPTEN_VERSION_ macros of its own header. */
+TOPTEN_API const char* TOPTEN_CALL topten_version(void);
 
 /* Which file or step a failure concerns. */
 typedef enum topten_failure_subject {

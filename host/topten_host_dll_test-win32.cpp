@@ -31,6 +31,8 @@ typedef void(TOPTEN_CALL* LastFailure)(topten_failure*);
 typedef topten_status(TOPTEN_CALL* FailureMessage)(const topten_failure*, char*, size_t);
 typedef topten_status(TOPTEN_CALL* ReadUtf8)(const char*, unsigned, topten_entry*);
 typedef topten_status(TOPTEN_CALL* PlaceForUtf8)(const char*, int32_t, unsigned, int*);
+typedef topten_status(TOPTEN_CALL* RankingPath)(const char*, const char*, char*, size_t);
+typedef const char*(TOPTEN_CALL* Version)(void);
 
 template <typename Function>
 Function find(HMODULE dll, const char* name) {
@@ -66,9 +68,16 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   find<ReadUtf8>(dll, "topten_read_utf8");
   find<PlaceForUtf8>(dll, "topten_place_for_utf8");
   find<PathBesideProgram>(dll, "topten_path_beside_program_utf8");
+  auto ranking_path = find<RankingPath>(dll, "topten_ranking_path_utf8");
+  auto version = find<Version>(dll, "topten_version");
   ASSERT_FALSE(testing::Test::HasFailure());
 
-  EXPECT_STREQ(status_text(TOPTEN_OK), "entered");
+  EXPECT_STREQ(status_text(TOPTEN_OK), "OK");
+  EXPECT_STREQ(version(), "1.1.0");
+  // A refused name makes nothing in the user's own folder.
+  char ranking[MAX_PATH * 3] = "untouched";
+  EXPECT_EQ(ranking_path("..", "ranking.txt", ranking, sizeof ranking), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_STREQ(ranking, "untouched");
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
   int place = -1;

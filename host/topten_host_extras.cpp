@@ -24,6 +24,7 @@ struct topten_pending {
   char* given_exchange_path = nullptr;
   char* name = nullptr;
   int32_t score = 0;
+  unsigned time_limit_ms = 0;
   int64_t deadline_ms = 0;
   topten_status status = TOPTEN_PENDING;
   int place = 0;
@@ -51,8 +52,9 @@ void release(topten_pending* pending) {
 
 void run_pending(void* argument) {
   topten_pending* pending = static_cast<topten_pending*>(argument);
-  Outcome outcome = enter_blocking(pending->program, pending->exchange_path, pending->name,
-                                   pending->score, pending->deadline_ms, &pending->place);
+  Outcome outcome =
+      enter_blocking(pending->program, pending->exchange_path, pending->name, pending->score,
+                     pending->time_limit_ms, pending->deadline_ms, &pending->place);
   outcome = path_as_given(outcome, pending->program, pending->given_program);
   outcome = path_as_given(outcome, pending->exchange_path, pending->given_exchange_path);
   record_outcome(outcome);
@@ -65,9 +67,11 @@ void run_pending(void* argument) {
 // Begins an entry on paths in the library's form; `given_program` and
 // `given_exchange_path` are the caller's, for the last failure.
 Outcome start_entry(const char* program, const char* exchange_path, const char* name, int32_t score,
-                    int64_t deadline_ms, topten_pending** pending, const char* given_program,
+                    unsigned time_limit_ms, topten_pending** pending, const char* given_program,
                     const char* given_exchange_path) {
-  Outcome outcome = check_entry(program, exchange_path, name);
+  // The deadline counts from the call, not from the thread's start.
+  const int64_t deadline_ms = deadline_after(time_limit_ms);
+  Outcome outcome = check_entry(program, exchange_path, name, time_limit_ms);
   if (outcome.status == TOPTEN_OK && !pending) {
     outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   }
@@ -83,6 +87,7 @@ Outcome start_entry(const char* program, const char* exchange_path, const char* 
     entry->given_exchange_path = copy_text(given_exchange_path);
     entry->name = copy_text(name);
     entry->score = score;
+    entry->time_limit_ms = time_limit_ms;
     entry->deadline_ms = deadline_ms;
   }
   if (entry && (!entry->given_program || !entry->given_exchange_path)) {
@@ -126,10 +131,9 @@ extern "C" {
 topten_status TOPTEN_CALL topten_enter_start(const char* program, const char* exchange_path,
                                              const char* name, int32_t score,
                                              unsigned time_limit_ms, topten_pending** pending) {
-  const int64_t deadline = deadline_after(time_limit_ms);
   AnsiPaths paths = paths_from_ansi(program, exchange_path);
   Outcome outcome = paths.complete ? start_entry(paths.program, paths.exchange_path, name, score,
-                                                 deadline, pending, program, exchange_path)
+                                                 time_limit_ms, pending, program, exchange_path)
                                    : out_of_memory();
   release_paths(&paths);
   record_outcome(outcome);
@@ -140,8 +144,8 @@ topten_status TOPTEN_CALL topten_enter_start_utf8(const char* program, const cha
                                                   const char* name, int32_t score,
                                                   unsigned time_limit_ms,
                                                   topten_pending** pending) {
-  Outcome outcome = start_entry(program, exchange_path, name, score, deadline_after(time_limit_ms),
-                                pending, program, exchange_path);
+  Outcome outcome = start_entry(program, exchange_path, name, score, time_limit_ms, pending,
+                                program, exchange_path);
   record_outcome(outcome);
   return outcome.status;
 }

@@ -34,7 +34,7 @@ static void check(unsigned number, int good) {
 }
 
 /* Every call, so that the program imports each one. */
-static void (*volatile every_call[20])(void);
+static void (*volatile every_call[22])(void);
 
 void start(void) {
   int place = -1;
@@ -59,6 +59,8 @@ void start(void) {
   every_call[17] = (void (*)(void))topten_path_beside_program_utf8;
   every_call[18] = (void (*)(void))topten_last_failure;
   every_call[19] = (void (*)(void))topten_failure_message;
+  every_call[20] = (void (*)(void))topten_ranking_path_utf8;
+  every_call[21] = (void (*)(void))topten_version;
   for (index = 0; index < sizeof every_call / sizeof every_call[0]; ++index) {
     check(1, every_call[index] != 0);
   }

@@ -32,14 +32,20 @@ Outcome fails(topten_status status, topten_failure_subject subject, const char* 
 // already reached, at which a lock is tried once.
 int64_t deadline_after(unsigned time_limit_ms);
 
-// The checks made before an entry touches anything: arguments, the path's
-// length with its side files' suffixes, the name.
-Outcome check_entry(const char* program, const char* exchange_path, const char* name);
+// Whether `path` is an exchange path the program takes: not empty, and
+// short enough for its rank file's path to fit the platform's limit.
+bool exchange_path_fits(const char* path);
 
-// A whole entry, lock included, that ends by `deadline_ms` on the monotonic
-// clock. Sets *place only with TOPTEN_OK.
+// The checks made before an entry touches anything: arguments (a time limit
+// of 0 among them: no entry can finish in no time), the path's length, the
+// name.
+Outcome check_entry(const char* program, const char* exchange_path, const char* name,
+                    unsigned time_limit_ms);
+
+// A whole entry, lock included, given `time_limit_ms` that ends by
+// `deadline_ms` on the monotonic clock. Sets *place only with TOPTEN_OK.
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
-                       int32_t score, int64_t deadline_ms, int* place);
+                       int32_t score, unsigned time_limit_ms, int64_t deadline_ms, int* place);
 
 // The exchange file's text under the shared lock, waited for until
 // `deadline_ms`: a new buffer (release with free()), empty for a missing file.

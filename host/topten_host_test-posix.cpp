@@ -34,6 +34,8 @@ std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
 bool game_loop_calls_are_timed() { return true; }
 
+uint32_t path_not_found_error() { return ENOENT; }
+
 namespace {
 
 const uid_t kNobody = 65534;
@@ -196,29 +198,90 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesStillGetsItsPlace) {
   }
 }
 
-// A rank file the caller may read but not empty could hold an earlier place:
-// the call stops before the program runs, and names the rank file.
-TEST(ToptenHostPosix, ARankFileThatCannotBeEmptiedStopsTheCall) {
+// A rank file the caller may not write stops the call before the program
+// runs, and names the rank file: one that holds an earlier place, which
+// would be taken for this run's, and an empty one, which the program would
+// refuse to write after the request went in.
+TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  struct Case {
+    const char* rank_text;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"4", 0644}, Case{"", 0444}, Case{"", 0644}}) {
+    SCOPED_TRACE(std::string("rank file \"") + c.rank_text + "\", mode " + std::to_string(c.mode));
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, ranking_of("Old", "9"));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    write_bytes(path + ".sys", c.rank_text);
+    ASSERT_EQ(chmod((path + ".sys").c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
+    const Entered entered = enter_as_nobody(path, "Ann", 12);
+    EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
+    EXPECT_EQ(entered.place, -1);
+    EXPECT_FALSE(entered.leaked);
+    EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
+    EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
+    EXPECT_EQ(std::string(entered.message),
+              "The rank file \"" + path + ".sys\" could not be read or written: " +
+                  strerror(EACCES) +
+                  " (system error 13); make the file writable (clear its read-only attribute), "
+                  "and keep the ranking in a per-user folder that the player may write.");
+    EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
+    EXPECT_EQ(read_bytes(path + ".sys"), c.rank_text);
+  }
+}
+
+// A folder that refuses new files, before any ranking exists: the entry
+// fails with the folder's refusal, not the missing file of the fallback
+// that rewrites a file in place.
+TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
-  write_bytes(path, ranking_of("Old", "9"));
-  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-  write_bytes(path + ".sys", "4");
-  ASSERT_EQ(chmod((path + ".sys").c_str(), 0644), 0);
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
   const Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
-  EXPECT_EQ(entered.place, -1);
-  EXPECT_FALSE(entered.leaked);
-  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
   EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
-  EXPECT_EQ(std::string(entered.message),
-            "The rank file \"" + path + ".sys\" could not be read or written: " + strerror(EACCES) +
-                " (system error 13); make the file writable (clear its read-only attribute), and "
-                "keep the ranking in a per-user folder that the player may write.");
-  EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
-  EXPECT_EQ(read_bytes(path + ".sys"), "4");
+  EXPECT_FALSE(entered.leaked);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+}
+
+// The program's longest exchange path, PATH_MAX bytes with ".sys" and its
+// NUL, is the library's too: the entry takes its lock through the folder,
+// as the lock file's own path passes PATH_MAX by a byte.
+TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
+  ScratchFolder folder;
+  std::string path = folder.path();
+  const size_t longest = PATH_MAX - 5;
+  while (path.size() + 1 + 200 < longest - 20) {
+    path += "/" + std::string(200, 'd');
+    make_folder(path);
+  }
+  path += "/" + std::string(longest - path.size() - 1, 'r');
+  ASSERT_EQ(path.size(), longest);
+  int place = -1;
+  ASSERT_EQ(
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
+      TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  // The lock file was made beside it (its name is short enough; its path
+  // is not, so it is looked up from the folder).
+  const std::string lock_name = path.substr(path.rfind('/') + 1) + ".lock";
+  const int dir = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  struct stat info;
+  EXPECT_EQ(fstatat(dir, lock_name.c_str(), &info, 0), 0);
+  close(dir);
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(topten_read_timed(path.c_str(), kPatientLimitMs, entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[0].name, "Ann");
+  ASSERT_EQ(topten_place_for_timed(path.c_str(), 8, kPatientLimitMs, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  // A byte more, and the program and the library both refuse it.
+  EXPECT_EQ(topten_read_timed((path + "r").c_str(), 0, entries), TOPTEN_ERROR_ARGUMENT);
 }
 
 // What the system's error codes mean for a failure's remedy, and the

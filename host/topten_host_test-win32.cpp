@@ -26,6 +26,8 @@ std::vector<int> overlapping_callers() { return {2, 3}; }
 
 bool game_loop_calls_are_timed() { return false; }
 
+uint32_t path_not_found_error() { return ERROR_PATH_NOT_FOUND; }
+
 namespace {
 
 // The system's own text for `error`, as FormatMessageW gives it, in UTF-8
@@ -45,16 +47,24 @@ std::string failure_message(const topten_failure& failure) {
 }
 
 // A read-only exchange or rank file is left as it is, and the failure names
-// it with the system's reason, as a plain write to it would give.
+// it with the system's reason, as a plain write to it would give. An empty
+// read-only rank file too: found before the program starts, which would
+// otherwise run and refuse the entry it could not report.
 TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
-  for (topten_failure_subject read_only :
-       {TOPTEN_SUBJECT_EXCHANGE_FILE, TOPTEN_SUBJECT_RANK_FILE}) {
-    SCOPED_TRACE(read_only);
+  struct Case {
+    topten_failure_subject read_only;
+    const char* rank_text;
+  };
+  for (const Case& c : {Case{TOPTEN_SUBJECT_EXCHANGE_FILE, "4"},
+                        Case{TOPTEN_SUBJECT_RANK_FILE, "4"}, Case{TOPTEN_SUBJECT_RANK_FILE, ""}}) {
+    const topten_failure_subject read_only = c.read_only;
+    SCOPED_TRACE(std::to_string(read_only) + " rank file \"" + c.rank_text + "\"");
     ScratchFolder folder;
     const std::string path = folder / "ranking.txt";
     const std::string ranking = ranking_line(1, "Old", "9");
     write_bytes(path, ranking);
-    write_bytes(path + ".sys", "4");  // an old place, which must not be read as this call's
+    // An old place, which must not be read as this call's, or none.
+    write_bytes(path + ".sys", c.rank_text);
     const std::string file = read_only == TOPTEN_SUBJECT_RANK_FILE ? path + ".sys" : path;
     ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
     int place = -1;
@@ -75,7 +85,37 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
                   " (system error 5); make the file writable (clear its read-only attribute), "
                   "and keep the ranking in a per-user folder that the player may write.");
     EXPECT_EQ(read_bytes(path), ranking);
+    EXPECT_EQ(read_bytes(path + ".sys"), c.rank_text);
   }
+}
+
+// The program's longest exchange path, 255 UTF-16 units so that ".sys" and
+// the NUL fit in MAX_PATH, is the library's too: the lock file's path, one
+// unit longer, is opened through its "\\?\" form.
+TEST(ToptenHostWin32, TakesTheProgramsLongestPathLockAndAll) {
+  ScratchFolder folder;
+  std::string path = folder.path();
+  const size_t longest = MAX_PATH - 5;
+  while (path.size() + 1 + 40 < longest - 20) {
+    path += "\\" + std::string(40, 'd');
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+  }
+  path += "\\" + std::string(longest - path.size() - 1, 'r');
+  ASSERT_EQ(path.size(), longest);
+  int place = -1;
+  ASSERT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 7,
+                               kPatientLimitMs, &place),
+            TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  const std::wstring lock = L"\\\\?\\" + wide_from_ansi(path) + L".lock";
+  EXPECT_NE(GetFileAttributesW(lock.c_str()), INVALID_FILE_ATTRIBUTES);
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  ASSERT_EQ(topten_read_timed(path.c_str(), kPatientLimitMs, entries), TOPTEN_OK);
+  EXPECT_STREQ(entries[0].name, "Ann");
+  ASSERT_EQ(topten_place_for_utf8(path.c_str(), 8, kPatientLimitMs, &place), TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  // A unit more, and the program and the library both refuse it.
+  EXPECT_EQ(topten_read_timed((path + "r").c_str(), 0, entries), TOPTEN_ERROR_ARGUMENT);
 }
 
 TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {

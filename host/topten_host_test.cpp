@@ -263,11 +263,12 @@ TEST(ToptenHost, RefusesMissingArgumentsAndPathsTooLong) {
             TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(place, -1);
 
-  // The longest path takes ".lock" and its NUL within the platform's limit;
-  // one byte more is refused before anything is touched. (Its folder does
-  // not exist, so the longest one fails later, on the files.)
+  // The longest path is the program's: it takes ".sys" and its NUL within
+  // the platform's limit; one byte more is refused before anything is
+  // touched. (Its folder does not exist, so the longest one fails later, on
+  // the files.)
   const std::string folder = "no-such-folder/";
-  const std::string longest = folder + std::string(kPathLimit - 6 - folder.size(), 'p');
+  const std::string longest = folder + std::string(kPathLimit - 5 - folder.size(), 'p');
   EXPECT_EQ(topten_enter(topten().c_str(), longest.c_str(), "Ann", 1, &place), TOPTEN_ERROR_FILE);
   EXPECT_EQ(topten_enter(topten().c_str(), (longest + "p").c_str(), "Ann", 1, &place),
             TOPTEN_ERROR_ARGUMENT);
@@ -673,6 +674,166 @@ TEST(ToptenHostGameLoop, TheLastFailureNamesTheFileAndTheSystemError) {
   EXPECT_EQ(failure.status, TOPTEN_OK);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
   EXPECT_EQ(failure.path[0], '\0');
+}
+
+}  // namespace
+
+namespace {
+
+// The end of a started entry, or the status of one that did not start.
+topten_status finish(topten_status started, topten_pending* pending) {
+  if (started != TOPTEN_OK) {
+    EXPECT_EQ(pending, nullptr);
+    return started;
+  }
+  int place = -1;
+  topten_status status;
+  while ((status = topten_enter_poll(pending, &place)) == TOPTEN_PENDING) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(place, -1);
+  return status;
+}
+
+// A time limit of 0 asks an entry to finish in no time: refused before
+// anything is touched, by each form of the entry, while the queries take 0
+// as "do not wait".
+TEST(ToptenHostTimeLimit, AnEntryWithNoTimeIsRefusedAndStartsNothing) {
+  const std::string old = ranking_line(1, "Old", "9") + empty_slots_from(2);
+  typedef topten_status (*Entry)(const char* program, const char* path, unsigned limit);
+  struct Case {
+    const char* what;
+    Entry call;
+  };
+  const Case cases[] = {
+      {"topten_enter_timed",
+       [](const char* program, const char* path, unsigned limit) {
+         int place = -1;
+         topten_status status = topten_enter_timed(program, path, "Ann", 5, limit, &place);
+         EXPECT_EQ(place, -1);
+         return status;
+       }},
+      {"topten_enter_utf8",
+       [](const char* program, const char* path, unsigned limit) {
+         int place = -1;
+         topten_status status = topten_enter_utf8(program, path, "Ann", 5, limit, &place);
+         EXPECT_EQ(place, -1);
+         return status;
+       }},
+      {"topten_enter_start",
+       [](const char* program, const char* path, unsigned limit) {
+         topten_pending* pending = nullptr;
+         topten_status status = topten_enter_start(program, path, "Ann", 5, limit, &pending);
+         return finish(status, pending);
+       }},
+      {"topten_enter_start_utf8",
+       [](const char* program, const char* path, unsigned limit) {
+         topten_pending* pending = nullptr;
+         topten_status status = topten_enter_start_utf8(program, path, "Ann", 5, limit, &pending);
+         return finish(status, pending);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, old);
+    // A program that, once started, tells the call apart from a refused
+    // one: it does not exist.
+    const std::string program = folder / "no-such-program";
+    EXPECT_EQ(c.call(program.c_str(), path.c_str(), 0), TOPTEN_ERROR_ARGUMENT);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
+    EXPECT_EQ(failure.system_error, 0u);
+    EXPECT_EQ(read_bytes(path), old);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking.txt"});
+    // One millisecond is a limit: the call goes on, to the program.
+    EXPECT_EQ(c.call(program.c_str(), path.c_str(), 1), TOPTEN_ERROR_NOT_STARTED);
+  }
+}
+
+// A ranking whose folder is missing is no first run: the path is wrong, and
+// the queries say so, as the entry would; a missing file in a folder that is
+// there is a first run, ten empty entries.
+TEST(ToptenHostFirstCause, AMissingFolderIsAFailureAndAMissingFileAFirstRun) {
+  ScratchFolder folder;
+  const std::string missing_folder = folder / "no-such-folder/ranking.txt";
+  const std::string missing_file = folder / "ranking.txt";
+  struct Case {
+    const char* what;
+    std::function<topten_status(const std::string&, topten_entry*, int*)> call;
+  };
+  const Case cases[] = {
+      {"topten_read", [](const std::string& path, topten_entry* entries,
+                         int*) { return topten_read(path.c_str(), entries); }},
+      {"topten_read_timed", [](const std::string& path, topten_entry* entries,
+                               int*) { return topten_read_timed(path.c_str(), 0, entries); }},
+      {"topten_read_utf8", [](const std::string& path, topten_entry* entries,
+                              int*) { return topten_read_utf8(path.c_str(), 0, entries); }},
+      {"topten_place_for", [](const std::string& path, topten_entry*,
+                              int* place) { return topten_place_for(path.c_str(), 5, place); }},
+      {"topten_place_for_timed",
+       [](const std::string& path, topten_entry*, int* place) {
+         return topten_place_for_timed(path.c_str(), 5, 0, place);
+       }},
+      {"topten_place_for_utf8",
+       [](const std::string& path, topten_entry*, int* place) {
+         return topten_place_for_utf8(path.c_str(), 5, 0, place);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    memset(entries, 0x55, sizeof entries);
+    int place = -1;
+    EXPECT_EQ(c.call(missing_folder, entries, &place), TOPTEN_ERROR_FILE);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_FILE);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(failure.system_error, path_not_found_error());
+    EXPECT_EQ(std::string(failure.path), missing_folder);
+    EXPECT_EQ(place, -1);
+    EXPECT_EQ(entries[0].place, 0x55555555);
+    EXPECT_FALSE(file_exists(folder / "no-such-folder"));
+
+    EXPECT_EQ(c.call(missing_file, entries, &place), TOPTEN_OK);
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_OK);
+    EXPECT_TRUE(place == -1 || place == 1) << place;
+    EXPECT_TRUE(place == 1 || (entries[9].place == 10 && entries[0].name[0] == '\0'));
+  }
+}
+
+// "OK" claims no more than every call that returns it does: a result that
+// did not rank, a read, a query are all OK, none of them "entered".
+TEST(ToptenHostFirstCause, EachStatusTextHoldsForEveryCallOfThatStatus) {
+  EXPECT_STREQ(topten_status_text(TOPTEN_OK), "OK");
+  for (int status = TOPTEN_OK; status <= TOPTEN_PENDING; ++status) {
+    const std::string text = topten_status_text(static_cast<topten_status>(status));
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find("entered:"), std::string::npos);
+    EXPECT_NE(text, "unknown status");
+  }
+  EXPECT_STREQ(topten_status_text(static_cast<topten_status>(TOPTEN_PENDING + 1)),
+               "unknown status");
+}
+
+TEST(ToptenHostVersion, TheLibraryIsTheReleaseItsHeaderStates) {
+  const std::string expected = std::to_string(TOPTEN_VERSION_MAJOR) + "." +
+                               std::to_string(TOPTEN_VERSION_MINOR) + "." +
+                               std::to_string(TOPTEN_VERSION_PATCH);
+  EXPECT_EQ(std::string(topten_version()), expected);
+  EXPECT_STREQ(topten_version(), "1.1.0");
+  // A call that cannot fail leaves the last failure alone.
+  int place = -1;
+  EXPECT_EQ(topten_enter(nullptr, nullptr, nullptr, 0, &place), TOPTEN_ERROR_ARGUMENT);
+  topten_version();
+  topten_failure failure;
+  topten_last_failure(&failure);
+  EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #ifndef TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_
 #define TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -22,5 +24,9 @@ std::vector<int> overlapping_callers();
 // where the promise is made, but not under Wine, which adds its own server's
 // round trips (in an emulated machine above all).
 bool game_loop_calls_are_timed();
+
+// The system's error for a path whose folder does not exist: ENOENT
+// natively, ERROR_PATH_NOT_FOUND on Windows.
+uint32_t path_not_found_error();
 
 #endif  // TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_

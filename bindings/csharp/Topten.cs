@@ -50,4 +50,6 @@ static class Topten
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_read_utf8(byte[] exchange_path, uint time_limit_ms, [Out] Entry[] entries);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_place_for_utf8(byte[] exchange_path, int score, uint time_limit_ms, out int place);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_path_beside_program_utf8(byte[] file_name, byte[] path, UIntPtr path_size);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_ranking_path_utf8(byte[] game_folder, byte[] file_name, byte[] path, UIntPtr path_size);
+    [DllImport(Dll, CallingConvention = Call)] public static extern IntPtr topten_version();
 }

@@ -132,6 +132,17 @@ static class DeclarationsTest
         Check("topten_path_beside_program_utf8's path", Shown(beside8).EndsWith("/topten"),
               Shown(beside8));
 
+        byte[] ranking = new byte[4096];
+        Same("topten_ranking_path_utf8",
+             Topten.topten_ranking_path_utf8(Text("Game"), Text("ranking.txt"), ranking,
+                                             (UIntPtr)ranking.Length),
+             Ok);
+        Check("topten_ranking_path_utf8's path",
+              Shown(ranking).EndsWith("/data/Game/ranking.txt") &&
+                  System.IO.Directory.Exists(args[1] + "/data/Game"),
+              Shown(ranking));
+        Same("topten_version", Marshal.PtrToStringAnsi(Topten.topten_version()), "1.1.0");
+
         byte[] clean = new byte[236];
         Same("topten_clean_name",
              Topten.topten_clean_name(Text("Jean-Luc"), clean, (UIntPtr)clean.Length), Ok);

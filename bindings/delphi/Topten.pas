@@ -48,6 +48,8 @@ function topten_enter_start_utf8(program_, exchange_path, name: PAnsiChar; score
 function topten_read_utf8(exchange_path: PAnsiChar; time_limit_ms: Cardinal; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
 function topten_place_for_utf8(exchange_path: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
 function topten_path_beside_program_utf8(file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
+function topten_ranking_path_utf8(game_folder, file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
+function topten_version: PAnsiChar; stdcall; external ToptenDll;
 
 implementation
 

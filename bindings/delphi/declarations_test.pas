@@ -127,6 +127,14 @@ begin
   Check('topten_path_beside_program_utf8''s path',
     beside = ExtractFilePath(ParamStr(0)) + 'topten', beside);
 
+  SameInt('topten_ranking_path_utf8',
+    topten_ranking_path_utf8('Game', 'ranking.txt', @path_buffer[0], SizeOf(path_buffer)), Ok);
+  beside := AnsiString(PAnsiChar(@path_buffer[0]));
+  Check('topten_ranking_path_utf8''s path',
+    (Copy(beside, Length(beside) - 21, 22) = '/data/Game/ranking.txt') and
+    DirectoryExists(folder + '/data/Game'), beside);
+  SameText('topten_version', AnsiString(topten_version), '1.1.0');
+
   SameInt('topten_read_timed', topten_read_timed(PAnsiChar(exchange), 0, @entries[0]), Ok);
   SameText('topten_read_timed''s first name', AnsiString(PAnsiChar(@entries[0].name[0])), 'Bob');
   SameInt('topten_place_for_timed', topten_place_for_timed(PAnsiChar(exchange), 65, 0, place), Ok);

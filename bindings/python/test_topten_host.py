@@ -10,6 +10,7 @@ import errno
 import multiprocessing
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -694,3 +695,50 @@ def test_overlapping_calls_lose_nothing(lib, memory_folder, start_callers, calle
     finally:
         barrier.abort()  # releases callers left waiting by a failed round
         finish()
+
+
+def test_the_version_is_the_release(lib):
+    assert lib.version() == "1.1.0"
+
+
+def test_the_ranking_path_is_made_in_the_users_data_folder(lib, tmp_path, monkeypatch):
+    home = tmp_path / "Zoë"
+    home.mkdir()
+    monkeypatch.delenv("XDG_DATA_HOME", raising=False)
+    monkeypatch.setenv("HOME", str(home))
+    path = lib.ranking_path("ランキング", "ranking.txt")
+    assert path == str(home / ".local" / "share" / "ランキング" / "ranking.txt")
+    assert (home / ".local" / "share" / "ランキング").is_dir()
+    assert lib.enter(PROGRAM, path, b"Ann", 7, PATIENT_MS) == 1
+    data = tmp_path / "data"
+    monkeypatch.setenv("XDG_DATA_HOME", str(data))
+    assert lib.ranking_path("Game", "r.txt") == str(data / "Game" / "r.txt")
+    for game_folder, file_name in [("..", "r.txt"), ("Game", "a/b"), ("CON", "r.txt"),
+                                   ("Game", ""), ("Game", "x?")]:
+        with pytest.raises(ToptenError) as caught:
+            lib.ranking_path(game_folder, file_name)
+        assert caught.value.status == Status.ERROR_ARGUMENT
+        assert caught.value.system_error == 0
+
+
+def test_an_entry_with_no_time_is_refused(lib, tmp_path):
+    path = tmp_path / "ranking.txt"
+    path.write_bytes(FULL_RANKING)
+    for call in (lambda: lib.enter(PROGRAM, path, b"Ann", 5, 0),
+                 lambda: lib.enter(PROGRAM, str(path), b"Ann", 5, 0)):
+        with pytest.raises(ToptenError) as caught:
+            call()
+        assert caught.value.status == Status.ERROR_ARGUMENT
+    assert path.read_bytes() == FULL_RANKING
+    assert sorted(os.listdir(tmp_path)) == ["ranking.txt"]
+
+
+def test_the_modules_limits_are_the_headers():
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "host",
+                          "topten_host.h")
+    with open(header, encoding="utf-8") as f:
+        text = f.read()
+    for name, value in [("TOPTEN_DEFAULT_TIME_LIMIT_MS", topten_host.DEFAULT_TIME_LIMIT_MS),
+                        ("TOPTEN_SMALLEST_ENTRY_LIMIT_MS", topten_host.SMALLEST_ENTRY_LIMIT_MS),
+                        ("TOPTEN_NAME_MAX", topten_host.NAME_MAX)]:
+        assert re.search(r"#define %s %du?\n" % (name, value), text), name

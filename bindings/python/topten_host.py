@@ -34,7 +34,8 @@ __all__ = [
     "DEFAULT_TIME_LIMIT_MS", "NAME_MAX", "RANKING_SLOTS", "Entry", "Failure", "Library",
     "PendingEntry", "Status", "Subject", "ToptenError", "clean_name", "default_library", "enter",
     "failure_message", "last_failure", "name_from_str", "name_to_str", "path_beside_program",
-    "place_for", "read", "start"
+    "place_for", "read", "start",
+    "SMALLEST_ENTRY_LIMIT_MS", "ranking_path", "version",
 ]
 
 # The header's sizes.
@@ -43,6 +44,7 @@ NAME_MAX = 235
 NAME_SIZE = 256
 SCORE_TEXT_SIZE = 32
 DEFAULT_TIME_LIMIT_MS = 10000
+SMALLEST_ENTRY_LIMIT_MS = 2000
 FAILURE_PATH_SIZE = 4096
 
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
@@ -259,6 +261,8 @@ def _declare(lib) -> None:
         "topten_read_utf8": (c_int, [c_char_p, c_uint, ctypes.POINTER(_Entry)]),
         "topten_place_for_utf8": (c_int, [c_char_p, c_int32, c_uint, int_p]),
         "topten_path_beside_program_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
+        "topten_ranking_path_utf8": (c_int, [c_char_p, c_char_p, out_p, ctypes.c_size_t]),
+        "topten_version": (c_char_p, []),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -282,6 +286,23 @@ class Library:
         """The library's short English description of a status."""
         text = self._lib.topten_status_text(int(status))
         return text.decode("ascii", errors="replace") if text else ""
+
+    def version(self) -> str:
+        """The library's version, e.g. "1.1.0"."""
+        return self._lib.topten_version().decode("ascii")
+
+    def ranking_path(self, game_folder: str, file_name: str) -> str:
+        """The path of `file_name` in the folder `game_folder` of the player's
+        own data folder (%LOCALAPPDATA% on Windows, $XDG_DATA_HOME or
+        ~/.local/share natively), with the missing folders made. Each must be
+        one plain name; one that is not raises ToptenError (ERROR_ARGUMENT)."""
+        raw = [
+            name.encode("utf-8") if isinstance(name, str) else bytes(name)
+            for name in (game_folder, file_name)
+        ]
+        out = ctypes.create_string_buffer(4 * FAILURE_PATH_SIZE)
+        self._check(self._lib.topten_ranking_path_utf8(raw[0], raw[1], out, len(out)))
+        return out.value.decode("utf-8") if _WINDOWS else os.fsdecode(out.value)
 
     def last_failure(self) -> Failure:
         """The calling thread's last failure (status OK after a call that succeeded)."""
@@ -513,6 +534,16 @@ def name_to_str(raw: bytes) -> str:
 def path_beside_program(file_name: PathArg) -> Union[str, bytes]:
     """Library.path_beside_program on the default library."""
     return default_library().path_beside_program(file_name)
+
+
+def ranking_path(game_folder: str, file_name: str) -> str:
+    """Library.ranking_path on the default library."""
+    return default_library().ranking_path(game_folder, file_name)
+
+
+def version() -> str:
+    """Library.version on the default library."""
+    return default_library().version()
 
 
 def last_failure() -> Failure:

@@ -48,7 +48,10 @@ STAND_INS = os.environ.get("TOPTEN_STAND_INS") or os.path.dirname(PROGRAM)
 
 NAME_MAX = topten_host.NAME_MAX
 PATH_MAX = 4096  # natively, with the NUL
-LONGEST_PATH = PATH_MAX - 1 - len(".lock")
+# The program's longest exchange path, which the library takes too: ".sys"
+# and the NUL fit; the lock file's path, a byte longer, is opened from its
+# folder.
+LONGEST_PATH = PATH_MAX - 1 - len(".sys")
 FULL_WIDTH_HYPHEN = b"\x81\x7c"
 # Where a symbolic link at the exchange path points, in the same folder.
 LINK_TARGET = b"kept ranking.txt"

@@ -1,0 +1,277 @@
+// The ranking's path natively: in $XDG_DATA_HOME, or in ~/.local/share
+// where that is unset, empty or not absolute, with the folders made for
+// their owner alone.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/topten_host_test_support.h"
+#include "testing/scratch.h"
+#include "topten_host.h"
+
+namespace {
+
+// Sets an environment variable for one test, and puts it back.
+class Variable {
+ public:
+  Variable(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~Variable() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+mode_t mode_of(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct Found {
+  topten_status status;
+  std::string path;
+  topten_failure failure;
+};
+
+Found ranking_path(const char* game_folder, const char* file_name, size_t out_size = 4096) {
+  std::string out(out_size, '#');
+  Found found;
+  found.status = topten_ranking_path_utf8(game_folder, file_name, &out[0], out.size());
+  found.path = out.substr(0, out.find('\0'));
+  topten_last_failure(&found.failure);
+  return found;
+}
+
+// Where the data folder is, per the XDG rules, and every folder made on the
+// way 0700, in folders named in Latin and Japanese letters. The path works
+// for an entry at once.
+TEST(ToptenHostRankingPath, MakesTheGamesFolderInTheUsersDataFolder) {
+  ScratchFolder scratch;
+  const std::string zoe = scratch / "Zo\xC3\xAB";
+  const std::string ranking_folder =
+      scratch / "\xE3\x83\xA9\xE3\x83\xB3\xE3\x82\xAD\xE3\x83\xB3\xE3\x82\xB0";
+  make_folder(zoe);
+  make_folder(ranking_folder);
+  const mode_t user_folder_mode = mode_of(zoe);
+  struct Case {
+    const char* what;
+    const char* data_home;  // null: unset
+    std::string home;
+    std::string expected_base;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME", "", "", ""},  // set below, to a folder not yet there
+      {"unset", nullptr, zoe, zoe + "/.local/share"},
+      {"empty", "", ranking_folder, ranking_folder + "/.local/share"},
+      {"relative", "relative/data", zoe, zoe + "/.local/share"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string data_home = ranking_folder + "/data/home/";
+    const bool absolute = c.expected_base.empty();
+    Variable xdg("XDG_DATA_HOME", absolute ? data_home.c_str() : c.data_home);
+    Variable home("HOME", absolute ? zoe.c_str() : c.home.c_str());
+    const std::string base = absolute ? ranking_folder + "/data/home" : c.expected_base;
+    const std::string game =
+        std::string("Falling Blocks \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 ") + c.what;
+    const Found found = ranking_path(game.c_str(), "ranking.txt");
+    ASSERT_EQ(found.status, TOPTEN_OK) << found.failure.system_error;
+    EXPECT_EQ(found.path, base + "/" + game + "/ranking.txt");
+    EXPECT_EQ(found.failure.status, TOPTEN_OK);
+    EXPECT_EQ(mode_of(base + "/" + game) & 0777, 0700u);
+    EXPECT_EQ(mode_of(base) & 0777, 0700u);
+    EXPECT_FALSE(file_exists(found.path));  // the file is the program's to make
+    // Asked again, the folder is there: the same path.
+    EXPECT_EQ(ranking_path(game.c_str(), "ranking.txt").path, found.path);
+    int place = -1;
+    ASSERT_EQ(topten_enter_utf8(topten_program().c_str(), found.path.c_str(), "Ann", 7,
+                                kPatientLimitMs, &place),
+              TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+  }
+  // The folders above the data folder were made only where missing: the
+  // user's own folder keeps its mode.
+  EXPECT_EQ(mode_of(zoe), user_folder_mode);
+}
+
+// Each name that is not one plain name on every platform is refused before
+// anything is made; its neighbours that are plain names are taken.
+TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
+  ScratchFolder scratch;
+  const std::string data = scratch / "data";
+  Variable xdg("XDG_DATA_HOME", data.c_str());
+  const char* refused[] = {"",
+                           "/abs",
+                           "\\abs",
+                           "a/b",
+                           "a\\b",
+                           ".",
+                           "..",
+                           "C:",
+                           "C:x",
+                           "a:b",
+                           "a\x01"
+                           "b",
+                           "tab\t",
+                           "a\x7F",
+                           "line\n",
+                           "CON",
+                           "con",
+                           "Con.txt",
+                           "nul.tar.gz",
+                           "AUX ",
+                           "PRN .txt",
+                           "COM1",
+                           "com9.log",
+                           "LPT1",
+                           "lpt9",
+                           "a<b",
+                           "a>b",
+                           "a\"b",
+                           "a|b",
+                           "a?b",
+                           "a*b",
+                           "x.",
+                           "x ",
+                           "\xFF",
+                           "\xC3",
+                           "\xC0\xAF",
+                           "\xED\xA0\x80",
+                           "\xF4\x90\x80\x80",
+                           "\xF8\x90\x80\x80",
+                           "\xC1\xBF",
+                           "\xE0\x9F\xBF",
+                           "\xF0\x8F\xBF\xBF",
+                           "COM0",
+                           "lpt0.txt",
+                           "COM\xC2\xB9",
+                           "Lpt\xC2\xB3.log",
+                           "com\xC2\xB2 .txt"};
+  for (const char* name : refused) {
+    for (bool as_game_folder : {true, false}) {
+      SCOPED_TRACE(std::string(as_game_folder ? "game folder \"" : "file name \"") + name + "\"");
+      const Found found =
+          as_game_folder ? ranking_path(name, "ranking.txt") : ranking_path("Game", name);
+      EXPECT_EQ(found.status, TOPTEN_ERROR_ARGUMENT);
+      EXPECT_EQ(found.path, std::string(4096, '#'));
+      EXPECT_EQ(found.failure.status, TOPTEN_ERROR_ARGUMENT);
+      EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_NONE);
+      EXPECT_EQ(found.failure.system_error, 0u);
+      EXPECT_FALSE(file_exists(data));
+    }
+  }
+  const char* taken[] = {"CONSOLE",
+                         "COM10",
+                         "COM",
+                         "LPT",
+                         "nul-ranking",
+                         "a..b",
+                         ".hidden",
+                         "Zo\xC3\xAB",
+                         "x.y",
+                         " lead",
+                         "\xF0\x9F\x8E\xAE",
+                         "COMA",
+                         "LPT\xC2\xB4",
+                         "COM\xC2\xB9\xC2\xB9",
+                         "CON1",
+                         "AUX0",
+                         "COM\xC3\xA9"};
+  for (const char* name : taken) {
+    SCOPED_TRACE(std::string("\"") + name + "\"");
+    const Found found = ranking_path(name, name);
+    EXPECT_EQ(found.status, TOPTEN_OK);
+    EXPECT_EQ(found.path, data + "/" + name + "/" + name);
+  }
+  // Null pointers, and an output one byte short, are refused too, with
+  // nothing made.
+  char out[4096];
+  memset(out, '#', sizeof out);
+  EXPECT_EQ(topten_ranking_path_utf8(nullptr, "r.txt", out, sizeof out), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_ranking_path_utf8("Game", nullptr, out, sizeof out), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(topten_ranking_path_utf8("Game", "r.txt", nullptr, sizeof out), TOPTEN_ERROR_ARGUMENT);
+  const std::string expected = data + "/Game/r.txt";
+  EXPECT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, expected.size()), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_FALSE(file_exists(data + "/Game"));
+  ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, expected.size() + 1), TOPTEN_OK);
+  EXPECT_EQ(std::string(out), expected);
+}
+
+// A folder that cannot be made: the system's error and that folder's path.
+TEST(ToptenHostRankingPath, AFolderThatCannotBeMadeIsNamedWithItsError) {
+  ScratchFolder scratch;
+  write_bytes(scratch / "file", "not a folder");
+  {
+    // Beneath a file.
+    Variable xdg("XDG_DATA_HOME", (scratch / "file/data").c_str());
+    const Found found = ranking_path("Game", "ranking.txt");
+    EXPECT_EQ(found.status, TOPTEN_ERROR_FILE);
+    EXPECT_EQ(found.path, std::string(4096, '#'));
+    EXPECT_EQ(found.failure.status, TOPTEN_ERROR_FILE);
+    EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(found.failure.system_error, static_cast<uint32_t>(ENOTDIR));
+    EXPECT_EQ(std::string(found.failure.path), scratch / "file/data/Game");
+  }
+  {
+    // A file where the game's folder would be.
+    Variable xdg("XDG_DATA_HOME", scratch.path().c_str());
+    const Found found = ranking_path("file", "ranking.txt");
+    EXPECT_EQ(found.status, TOPTEN_ERROR_FILE);
+    EXPECT_EQ(found.failure.system_error, static_cast<uint32_t>(ENOTDIR));
+    EXPECT_EQ(std::string(found.failure.path), scratch / "file");
+  }
+  if (geteuid() != 0) return;
+  // A folder its user may not add to: as nobody, in root's folder.
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    bool right = false;
+    if (setgid(65534) == 0 && setuid(65534) == 0) {
+      Variable xdg("XDG_DATA_HOME", (scratch / "data").c_str());
+      const Found found = ranking_path("Game", "ranking.txt");
+      right = found.status == TOPTEN_ERROR_FILE && found.failure.system_error == EACCES &&
+              std::string(found.failure.path) == scratch / "data";
+    }
+    _exit(right ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(file_exists(scratch / "data"));
+}
+
+// Without any data folder to go by, nothing is made.
+TEST(ToptenHostRankingPath, NoHomeAndNoDataFolderIsAFileFailure) {
+  Variable xdg("XDG_DATA_HOME", nullptr);
+  Variable home("HOME", "relative-home");
+  const Found found = ranking_path("Game", "ranking.txt");
+  EXPECT_EQ(found.status, TOPTEN_ERROR_FILE);
+  EXPECT_EQ(found.failure.system_error, static_cast<uint32_t>(ENOENT));
+  EXPECT_EQ(found.path, std::string(4096, '#'));
+  EXPECT_FALSE(file_exists("relative-home"));
+}
+
+}  // namespace

@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!name.empty() && name.size() <= TOPTEN_NAME_MAX);
     require(name.find_first_of("\r\n-") == std::string::npos);
     // An entry takes it, by the checks it makes before it starts anything.
-    require(check_entry("topten", "ranking.txt", name.c_str()).status == TOPTEN_OK);
+    require(
+        check_entry("topten", "ranking.txt", name.c_str(), TOPTEN_DEFAULT_TIME_LIMIT_MS).status ==
+        TOPTEN_OK);
     // It is its own clean form.
     char clean[TOPTEN_NAME_MAX + 1];
     require(topten_clean_name(name.c_str(), clean, sizeof clean) == TOPTEN_OK);

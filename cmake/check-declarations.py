@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Checks the other languages' declarations of topten_host.dll, the archive's
-ready files for C# and Delphi and the Visual Basic ones its README gives,
+ready files for C# and Delphi and the Visual Basic ones its PROTOCOL gives,
 against the C header: every function the header
 declares, and no other, with the same number of arguments and a type of the
 right kind for each, and the result's kind; and the records topten_entry and
 topten_failure field by field, in order, each of the same size.
 
-    check-declarations.py HEADER CSHARP_FILE DELPHI_FILE README
+    check-declarations.py HEADER CSHARP_FILE DELPHI_FILE PROTOCOL
 """
 import re
 import sys
@@ -253,7 +253,7 @@ def check(language, functions, spellings, expected):
 def code_block(readme, language):
     blocks = re.findall(r"```" + language + r"\n(.*?)```", readme, re.S)
     if len(blocks) != 1:
-        raise SystemExit(f"README: want one {language} block, found {len(blocks)}")
+        raise SystemExit(f"PROTOCOL: want one {language} block, found {len(blocks)}")
     return blocks[0]
 
 

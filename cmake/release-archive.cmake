@@ -2,8 +2,9 @@
 # made by the 32-bit build (cmake --build --preset windows --target package):
 # the 32-bit topten.exe to ship at its top; the host library of each width in
 # x86/ and x64/ (DLL, MinGW and Visual C++ import libraries, export list, and
-# in x64/ the 64-bit topten.exe); the host library's sources and example;
-# the ready files for other languages; its README, LICENSE and SHA256SUMS.
+# in x64/ the 64-bit topten.exe); the host library's sources; the sample
+# game; the ready files for other languages; its README, PROTOCOL, LICENSE and
+# SHA256SUMS.
 # Its bytes depend only on the sources and SOURCE_DATE_EPOCH (see
 # reproducible.cmake and make-zip.py).
 #
@@ -35,30 +36,35 @@ ExternalProject_Add(topten_x64
   BUILD_BYPRODUCTS ${x64_paths}
   INSTALL_COMMAND "")
 
-# The archive's README: the template with the version filled in.
+# The archive's README and PROTOCOL: the templates' Windows text with the
+# version filled in.
 set(TOPTEN_ARCHIVE_README ${CMAKE_BINARY_DIR}/README-windows.md)
-add_custom_command(
-  OUTPUT ${TOPTEN_ARCHIVE_README}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_ARCHIVE_README}
-          TOPTEN_VERSION=${PROJECT_VERSION}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
-  COMMENT "README for ${TOPTEN_ARCHIVE_NAME}.zip"
-  VERBATIM)
+set(TOPTEN_ARCHIVE_PROTOCOL ${CMAKE_BINARY_DIR}/PROTOCOL-windows.md)
+foreach(document README PROTOCOL)
+  add_custom_command(
+    OUTPUT ${TOPTEN_ARCHIVE_${document}}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+            ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_ARCHIVE_${document}}
+            TOPTEN_PLATFORM=windows TOPTEN_VERSION=${PROJECT_VERSION}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
+    COMMENT "${document}.md for ${TOPTEN_ARCHIVE_NAME}.zip"
+    VERBATIM)
+endforeach()
 
 # Entries as NAME=PATH, the name relative to the archive's top folder.
-set(archive_entries README.md=${TOPTEN_ARCHIVE_README} LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-    topten.exe=$<TARGET_FILE:topten>)
-set(archive_inputs ${TOPTEN_ARCHIVE_README} ${PROJECT_SOURCE_DIR}/LICENSE topten topten_host_dll
+set(archive_entries README.md=${TOPTEN_ARCHIVE_README} PROTOCOL.md=${TOPTEN_ARCHIVE_PROTOCOL}
+    LICENSE=${PROJECT_SOURCE_DIR}/LICENSE topten.exe=$<TARGET_FILE:topten>
+    examples/game.c=${PROJECT_SOURCE_DIR}/examples/game.c)
+set(archive_inputs ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_PROTOCOL} ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/examples/game.c topten topten_host_dll
     topten_x64 ${x64_paths})
-# The host library's sources, as a game adds them (README lists them), and
-# its example.
+# The host library's sources, as a game adds them (README lists them).
 foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
              host/topten_host_internal.h host/host_platform.h host/host_platform-win32.cpp
              host/topten_host_names.cpp host/shift_jis.h host/shift_jis-win32.cpp
              host/failure_message.cpp host/topten_host_ranking_path.cpp
              fileio/fileio.h fileio/fileio-win32.cpp ranking/ranking.h ranking/fields.cpp
-             ranking/merge.cpp ranking/format.cpp host/example.c)
+             ranking/merge.cpp ranking/format.cpp)
   list(APPEND archive_entries src/${file}=${PROJECT_SOURCE_DIR}/${file})
   list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/${file})
 endforeach()

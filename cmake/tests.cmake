@@ -334,7 +334,7 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${PROJECT_SOURCE_DIR}/host/topten_host.h
                    ${PROJECT_SOURCE_DIR}/bindings/csharp/Topten.cs
                    ${PROJECT_SOURCE_DIR}/bindings/delphi/Topten.pas
-                   ${PROJECT_SOURCE_DIR}/README-release.md)
+                   ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md)
 endif()
 
 if(TOPTEN_LINUX_RELEASE)

@@ -1,34 +1,48 @@
 #!/usr/bin/env python3
-"""Checks the code in the release archive's README against that archive
-alone, as a game developer who has only the archive would use it:
+"""Walks the release archive's README as a newcomer who has only the archive
+would, unpacked into a folder whose name holds a space and non-ASCII
+characters:
 
-  builds    runs each build command block (```sh) exactly as written, on the
-            archive's own example as game.c, and checks that each makes a
-            game.exe of the width its compiler names (i686-w64-mingw32-
-            32-bit, x86_64-w64-mingw32- 64-bit);
-  snippets  compiles each C block (```c) on its own with the archive's
-            header and the given compiler, warnings as errors, and the
-            Python block.
+  newcomer  runs each command block (```sh) exactly as written: the sums'
+            check, and each build line, which must make a game.exe of the
+            width its compiler names (i686-w64-mingw32- 32-bit,
+            x86_64-w64-mingw32- 64-bit); runs each 64-bit game under 64-bit
+            Wine, first as the quick start's run line says, then through an
+            entry, a second entry and a score that does not rank
+            (examples/game_test.py); checks that the files to ship are where
+            the quick start's list says, and that the `cl` line names the
+            archive's own files and the flags a DLL build needs.
+  snippets  compiles each C block (```c) of README.md and PROTOCOL.md with
+            the archive's header, warnings as errors, and links it with the
+            library's sources as the quick start's build line names them;
+            compiles the Python block.
 
-    check-archive-readme.py MODE BUILD_DIR ARCHIVE_NAME C_COMPILER
+    check-archive-readme.py newcomer BUILD_DIR ARCHIVE_NAME SOURCE_DIR PREFIX RUNNER...
+    check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER
 """
+import glob
 import os
 import re
+import shlex
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
 
+KIT_FOLDER = "kit Zoë ランキング"
+COMPILERS = {"i686-w64-mingw32-": "32-bit", "x86_64-w64-mingw32-": "64-bit"}
 
-def blocks(readme, language):
-    return re.findall(r"^```" + language + r"\n(.*?)^```", readme, re.S | re.M)
+
+def blocks(text, language):
+    return re.findall(r"^```" + language + r"\n(.*?)^```", text, re.S | re.M)
 
 
-def run(command, cwd, shell=False):
+def run(command, cwd, shell=False, env=None):
     done = subprocess.run(command, cwd=cwd, shell=shell, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True)
-    return done.returncode, done.stdout
+                          stderr=subprocess.STDOUT, env=env)
+    return done.returncode, done.stdout.decode("utf-8", "replace")
 
 
 def pe_machine(path):
@@ -43,77 +57,217 @@ def pe_machine(path):
 
 
 def block_width(block):
-    if "x86_64-w64-mingw32-" in block:
-        return "64-bit"
-    return "32-bit" if "i686-w64-mingw32-" in block else None
+    widths = {width for prefix, width in COMPILERS.items() if prefix in block}
+    return widths.pop() if len(widths) == 1 else None
 
 
-def check_builds(top, readme):
-    commands = blocks(readme, "sh")
+def unpack(build, name, scratch):
+    folder = os.path.join(scratch, KIT_FOLDER)
+    zipfile.ZipFile(os.path.join(build, name + ".zip")).extractall(folder)
+    return os.path.join(folder, name)
+
+
+def quick_start(readme):
+    return readme[readme.index("## Quick start"):readme.index("## Contents")]
+
+
+def files_to_ship(readme):
+    """The names in the quick start's list of what to ship, as archive paths."""
+    start = quick_start(readme)
+    listing = start[start.index("**4. Ship**"):]
+    names = []
+    for item in re.findall(r"^- (.*)$", listing, re.M):
+        names += re.findall(r"`([^`]+\.(?:exe|dll))`", item)
+    return [name.replace("\\", "/") for name in names]
+
+
+def check_ship_list(top, readme):
+    names = files_to_ship(readme)
     problems = []
-    widths = sorted(block_width(block) or "none" for block in commands)
-    # Linked in and through the DLL, each for both widths.
-    if widths != ["32-bit", "32-bit", "64-bit", "64-bit"]:
-        return [f"README: want four build blocks, two of each width, found {widths}"]
-    for number, block in enumerate(commands, 1):
-        for leftover in ("game.c", "game.o", "game.exe"):
-            if os.path.exists(os.path.join(top, leftover)):
-                os.remove(os.path.join(top, leftover))
-        with open(os.path.join(top, "src/host/example.c"), "rb") as example:
-            with open(os.path.join(top, "game.c"), "wb") as game:
-                game.write(example.read())
-        code, output = run(["sh", "-e", "-c", block], top)
-        if code != 0:
-            problems.append(f"build block {number} fails:\n{block}{output}")
-            continue
-        made = pe_machine(os.path.join(top, "game.exe"))
-        if made != block_width(block):
-            problems.append(f"build block {number} makes a {made} game, not "
-                            f"{block_width(block)}:\n{block}")
+    if "topten.exe" not in names or "game.exe" not in names:
+        problems.append(f"the quick start's list to ship lacks topten.exe or game.exe: {names}")
+    for name in names:
+        if name != "game.exe" and not os.path.isfile(os.path.join(top, name)):
+            problems.append(f"the quick start ships {name}, which the archive does not hold")
+    return problems, names
+
+
+def check_cl_line(top, readme):
+    """The Visual C++ line cannot run here: its files and flags are checked,
+    and the archive's .lib it names is the one the Visual C++ ABI test links
+    (check-msvc-import.sh)."""
+    lines = [line for block in blocks(quick_start(readme), "bat") for line in block.splitlines()
+             if line.startswith("cl ")]
+    if len(lines) != 1:
+        return [f"want one cl line in the quick start, found {len(lines)}"]
+    words = lines[0].split()
+    problems = []
+    for flag in ("/DTOPTEN_USING_DLL", "/Isrc\\host"):
+        if flag not in words:
+            problems.append(f"the cl line lacks {flag}: {lines[0]}")
+    if not os.path.isfile(os.path.join(top, "src/host/topten_host.h")):
+        problems.append("the cl line's include folder src\\host holds no topten_host.h")
+    files = [word for word in words[1:] if not word.startswith("/")]
+    if files != ["examples\\game.c", "x64\\topten_host.lib"]:
+        problems.append(f"the cl line should build examples\\game.c with x64\\topten_host.lib: {files}")
+    for file in files:
+        if not os.path.isfile(os.path.join(top, file.replace("\\", "/"))):
+            problems.append(f"the cl line names {file}, which the archive does not hold")
     return problems
 
 
-def check_snippets(top, readme, cc):
+def run_line(readme):
+    """The quick start's run line: the game's arguments after game.exe."""
+    for block in blocks(quick_start(readme), "bat"):
+        for line in block.splitlines():
+            if line.startswith("game.exe "):
+                return shlex.split(line)[1:]
+    return None
+
+
+def check_newcomer(build, name, source, prefix, runner):
     problems = []
-    snippets = blocks(readme, "c")
-    if len(snippets) < 5:
-        problems.append(f"README: found only {len(snippets)} C blocks")
-    for number, snippet in enumerate(snippets, 1):
-        source = os.path.join(top, f"snippet-{number}.c")
-        with open(source, "w", encoding="utf-8") as out:
-            out.write(snippet)
-        code, output = run([cc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-Wno-unused-function",
-                            "-Isrc/host", "-c", source, "-o", source + ".o"], top)
+    with tempfile.TemporaryDirectory() as scratch:
+        top = unpack(build, name, scratch)
+        readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
+        commands = blocks(readme, "sh")
+        if not commands or commands[0].strip() != "sha256sum -c SHA256SUMS":
+            return ["the README's first command is not the sums' check"]
+        code, output = run(["sh", "-e", "-c", commands[0]], top)
         if code != 0:
-            problems.append(f"C block {number} does not compile:\n{snippet}{output}")
-    for number, snippet in enumerate(blocks(readme, "python"), 1):
-        try:
-            compile(snippet, f"README python block {number}", "exec")
-        except SyntaxError as error:
-            problems.append(f"Python block {number}: {error}")
-    return problems, len(snippets)
+            problems.append(f"the sums' check fails:\n{output}")
+        builds = commands[1:]
+        widths = sorted(block_width(block) or "none" for block in builds)
+        # In the quick start with the sources, then through the DLL: each for both widths.
+        if widths != ["32-bit", "32-bit", "64-bit", "64-bit"]:
+            return problems + [f"want four build lines, two of each width, found {widths}"]
+        if len(blocks(quick_start(readme), "sh")) != 3:
+            problems.append("the quick start should hold the sums' check and two build lines")
+        ship_problems, shipped = check_ship_list(top, readme)
+        problems += ship_problems + check_cl_line(top, readme)
+        arguments = run_line(readme)
+        if not arguments:
+            problems.append("the quick start has no run line (game.exe ...)")
+        for number, block in enumerate(builds, 1):
+            if os.path.exists(os.path.join(top, "game.exe")):
+                os.remove(os.path.join(top, "game.exe"))
+            code, output = run(["sh", "-e", "-c", block], top)
+            if code != 0:
+                problems.append(f"build line {number} fails:\n{block}{output}")
+                continue
+            made = pe_machine(os.path.join(top, "game.exe"))
+            if made != block_width(block):
+                problems.append(f"build line {number} makes a {made} game, not {block_width(block)}")
+                continue
+            if made != "64-bit":
+                continue  # 32-bit programs cannot run on this machine
+            problems += run_game(top, block, arguments, source, prefix, runner, scratch, number)
+        print(f"shipped as the quick start lists them: {', '.join(shipped)}")
+    return problems
+
+
+def run_game(top, block, arguments, source, prefix, runner, scratch, number):
+    """The game as built, with what ships beside it. The topten.exe at the
+    top of the archive is 32-bit, and this machine runs no 32-bit code: its
+    64-bit twin from x64/, which behaves identically, stands in for it."""
+    game = os.path.join(scratch, f"game {number}")
+    os.makedirs(game)
+    files = [os.path.join(top, "x64/topten.exe")]
+    if "libtopten_host.dll.a" in block:
+        files.append(os.path.join(top, "x64/topten_host.dll"))
+    for file in [os.path.join(top, "game.exe")] + files:
+        shutil.copy(file, game)
+    problems = []
+    # First as the quick start's run line says, on a ranking of its own.
+    for old in glob.glob(os.path.join(prefix, "drive_c/users/*/AppData/Local/topten-sample")):
+        shutil.rmtree(old)
+    if arguments:
+        code, output = run(runner + [os.path.join(game, "game.exe")] + arguments, game)
+        if code != 0 or not output.startswith("Ranking: ") or "Place 1!" not in output:
+            problems.append(f"build line {number}'s game, run as the quick start says, "
+                            f"gives {code}:\n{output}")
+    # Then the whole walk, from a folder of the walk's own.
+    code, output = run([sys.executable, os.path.join(source, "examples/game_test.py"), "--wine",
+                        prefix, os.path.join(game, "game.exe")] + files + ["--"] + runner, game)
+    print(output, end="")
+    if code != 0:
+        problems.append(f"build line {number}'s game fails its walk:\n{block}")
+    return problems
+
+
+def stubs_for(snippet):
+    """Definitions of the functions a block declares as the game's own."""
+    declared = re.findall(r"^(void|int) (\w+)\(([^)]*)\);", snippet, re.M)
+    lines = ['#include "topten_host.h"']
+    for result, function, parameters in declared:
+        lines.append(f"{result} {function}({parameters}) {{ return{' 0' if result == 'int' else ''}; }}")
+    lines.append("int main(void) { return 0; }")
+    return "\n".join(lines) + "\n"
+
+
+def check_snippets(build, name, cc):
+    problems = []
+    cxx = re.sub(r"gcc(\.exe)?$", r"g++\1", cc)
+    with tempfile.TemporaryDirectory() as scratch:
+        top = unpack(build, name, scratch)
+        snippets = []
+        for document in ("README.md", "PROTOCOL.md"):
+            text = open(os.path.join(top, document), encoding="utf-8").read()
+            snippets += [(document, number, block) for number, block in enumerate(blocks(text, "c"), 1)]
+        if len(snippets) < 5:
+            problems.append(f"found only {len(snippets)} C blocks")
+        # The library as the quick start's line builds it in: every source of
+        # src/host, src/fileio and src/ranking, linked statically.
+        library = sorted(glob.glob(os.path.join(top, "src/*/*.cpp")))
+        objects = []
+        for source in library:
+            objects.append(source + ".o")
+            code, output = run([cxx, "-O1", "-Isrc", "-Isrc/host", "-c", source, "-o", objects[-1]], top)
+            if code != 0:
+                return [f"the library's {source} does not compile:\n{output}"]
+        for document, number, snippet in snippets:
+            base = os.path.join(top, f"{document}-{number}")
+            with open(base + ".c", "w", encoding="utf-8") as out:
+                out.write(snippet)
+            with open(base + "-stubs.c", "w", encoding="utf-8") as out:
+                out.write(stubs_for(snippet))
+            # Static functions kept, so that every call they make must link.
+            code, output = run([cc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-Wno-unused-function",
+                                "-fkeep-static-functions", "-Isrc/host", "-c", base + ".c", "-o",
+                                base + ".o"], top)
+            if code == 0:
+                code, output = run([cc, "-Isrc/host", "-c", base + "-stubs.c", "-o", base + "-stubs.o"],
+                                   top)
+            if code == 0:
+                code, output = run([cxx, "-static", base + ".o", base + "-stubs.o"] + objects
+                                   + ["-o", base + ".exe"], top)
+            if code != 0:
+                problems.append(f"{document}'s C block {number} does not build:\n{snippet}{output}")
+        for number, snippet in enumerate(blocks(open(os.path.join(top, "README.md"),
+                                                     encoding="utf-8").read(), "python"), 1):
+            try:
+                compile(snippet, f"README python block {number}", "exec")
+            except SyntaxError as error:
+                problems.append(f"Python block {number}: {error}")
+    print(f"{len(snippets)} C blocks of README.md and PROTOCOL.md compile and link with the library")
+    return problems
 
 
 def main():
-    mode, build, name, cc = sys.argv[1:5]
+    mode, build, name = sys.argv[1:4]
     code, output = run(["cmake", "--build", ".", "--target", "package"], build)
     if code != 0:
         sys.exit("cannot make the archive:\n" + output)
-    with tempfile.TemporaryDirectory() as scratch:
-        zipfile.ZipFile(os.path.join(build, name + ".zip")).extractall(scratch)
-        top = os.path.join(scratch, name)
-        readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-        if mode == "builds":
-            problems = check_builds(top, readme)
-            summary = f"{name}.zip alone builds a game of each width both ways its README gives"
-        else:
-            problems, count = check_snippets(top, readme, cc)
-            summary = f"every one of the {count} C blocks of {name}'s README compiles"
+    if mode == "newcomer":
+        source, prefix = sys.argv[4:6]
+        problems = check_newcomer(build, name, source, prefix, sys.argv[6:])
+    else:
+        problems = check_snippets(build, name, sys.argv[4])
     for problem in problems:
         print(problem)
     if problems:
         sys.exit(1)
-    print(summary)
+    print(f"{name}.zip's README: {mode} checks pass")
 
 
 if __name__ == "__main__":

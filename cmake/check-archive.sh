@@ -5,7 +5,7 @@
 # its top and the x86 library are the very ones this build's tests ran, the
 # x64 ones those of its 64-bit half, each of its width; and the files for
 # other languages are the ones the tests compile and run.
-#   check-archive.sh BUILD_DIR ARCHIVE_NAME RELEASE_README EPOCH PYTHON SOURCE_DIR
+#   check-archive.sh BUILD_DIR ARCHIVE_NAME RELEASE_README EPOCH PYTHON SOURCE_DIR RELEASE_PROTOCOL
 set -eu
 build=$1
 name=$2
@@ -13,6 +13,7 @@ readme=$3
 epoch=$4
 python=$5
 source=$6
+protocol=$7
 cd "$build"
 cmake --build . --target package >/dev/null
 scratch=$(mktemp -d)
@@ -34,9 +35,9 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
     print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
 EOF
 )
-expected="LICENSE README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
-bindings/topten_host.py src/fileio/fileio-win32.cpp \
-src/fileio/fileio.h src/host/example.c src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
+expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
+bindings/topten_host.py examples/game.c src/fileio/fileio-win32.cpp \
+src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \
@@ -65,12 +66,14 @@ others=$(echo "$listing" | sed 's/SHA256SUMS //')
 (cd "$top" && sha256sum --check --strict --quiet SHA256SUMS) || { echo "SHA256SUMS does not match"; status=1; }
 
 cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
+cmp "$top/PROTOCOL.md" "$protocol" || { echo "PROTOCOL.md is not $protocol"; status=1; }
 for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x86/topten_host.lib=topten_host.lib x86/libtopten_host.dll.a=libtopten_host.dll.a \
   x64/topten.exe=x64/topten.exe x64/topten_host.dll=x64/topten_host.dll \
   x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
-  bindings/topten_host.py=$source/bindings/python/topten_host.py; do
+  bindings/topten_host.py=$source/bindings/python/topten_host.py \
+  examples/game.c=$source/examples/game.c; do
   cmp "$top/${pair%%=*}" "${pair#*=}" || status=1
 done
 # Each width's programs are of that width (the PE header's machine field).
@@ -85,5 +88,5 @@ for file in topten.exe x86/topten_host.dll x64/topten.exe x64/topten_host.dll; d
 done
 [ "$status" -eq 0 ] || exit 1
 echo "$name.zip: the 32-bit topten.exe (the tested one), the host library of each width, the" \
-  "sources, the files for other languages, README, LICENSE and a matching SHA256SUMS, in name" \
+  "sources, the sample game, the files for other languages, README, PROTOCOL, LICENSE and a matching SHA256SUMS, in name" \
   "order, dated $epoch"

@@ -225,17 +225,24 @@ if(WIN32)
     add_test(NAME release_archive
              COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-archive.sh ${CMAKE_BINARY_DIR}
                      ${TOPTEN_ARCHIVE_NAME} ${TOPTEN_ARCHIVE_README}
-                     ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR})
+                     ${TOPTEN_SOURCE_DATE_EPOCH} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}
+                     ${TOPTEN_ARCHIVE_PROTOCOL})
     set_tests_properties(release_archive PROPERTIES LABELS "no-emulator")
-    # The archive README's code, with the archive's own files: its build
-    # lines copied exactly, for both widths, and every C block.
-    foreach(mode builds snippets)
-      add_test(NAME release_archive_readme_${mode}
-               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
-                       ${mode} ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER})
-      set_tests_properties(release_archive_readme_${mode} PROPERTIES LABELS "no-emulator"
-                           DEPENDS release_archive)
-    endforeach()
+    # The archive's README walked as a newcomer would, from the archive alone:
+    # its commands run exactly as written, the 64-bit games it builds run
+    # under 64-bit Wine (in the prefix of the Visual C++ route's x64 test);
+    # and every C block of README and PROTOCOL built with the library.
+    set(wine64_runner ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh win64 ${CMAKE_BINARY_DIR}/wineprefix-x64)
+    add_test(NAME release_archive_readme_newcomer
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     newcomer ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}
+                     ${CMAKE_BINARY_DIR}/wineprefix-x64 ${wine64_runner})
+    add_test(NAME release_archive_readme_snippets
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER})
+    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
+                         DEPENDS release_archive)
+    set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
     # width (the 64-bit one under 64-bit Wine, in a prefix of its own).
@@ -252,6 +259,29 @@ if(WIN32)
       set_tests_properties(release_archive_msvc_${width} PROPERTIES DEPENDS release_archive)
     endforeach()
   endif()
+endif()
+
+# The sample game as a player meets it (examples/game_test.py): natively with
+# its ranking under a scratch XDG_DATA_HOME, under Wine in the build's own
+# prefix, with the library built in and through the DLL.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(WIN32)
+  set(sample_game_prefix ${CMAKE_BINARY_DIR}/wineprefix)
+  add_test(NAME sample_game
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                   --wine ${sample_game_prefix} $<TARGET_FILE:sample_game> $<TARGET_FILE:topten>
+                   -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME sample_game_dll
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                   --wine ${sample_game_prefix} $<TARGET_FILE:sample_game_dll>
+                   $<TARGET_FILE:topten> $<TARGET_FILE:topten_host_dll>
+                   -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # Both keep their ranking in the one prefix's per-user folder.
+  set_tests_properties(sample_game sample_game_dll PROPERTIES RESOURCE_LOCK sample_game_ranking)
+else()
+  add_test(NAME sample_game
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                   $<TARGET_FILE:sample_game> $<TARGET_FILE:topten>)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)

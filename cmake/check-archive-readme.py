@@ -18,7 +18,7 @@ characters:
             compiles the Python block.
 
     check-archive-readme.py newcomer BUILD_DIR ARCHIVE_NAME SOURCE_DIR PREFIX RUNNER...
-    check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER
+    check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER CXX_COMPILER
 """
 import glob
 import os
@@ -205,9 +205,8 @@ def stubs_for(snippet):
     return "\n".join(lines) + "\n"
 
 
-def check_snippets(build, name, cc):
+def check_snippets(build, name, cc, cxx):
     problems = []
-    cxx = re.sub(r"gcc(\.exe)?$", r"g++\1", cc)
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
         snippets = []
@@ -262,7 +261,7 @@ def main():
         source, prefix = sys.argv[4:6]
         problems = check_newcomer(build, name, source, prefix, sys.argv[6:])
     else:
-        problems = check_snippets(build, name, sys.argv[4])
+        problems = check_snippets(build, name, *sys.argv[4:6])
     for problem in problems:
         print(problem)
     if problems:

@@ -18,12 +18,21 @@ if(TOPTEN_SYSTEM_PYTHON)
   set_tests_properties(model_host_machine PROPERTIES
     TIMEOUT 3600
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
+
+  # The Windows README's Python sample, run as written against the native
+  # library and program.
+  add_test(NAME release_readme_python_sample
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-readme-python.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+                   ${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py
+                   $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
 else()
   # Missing, the binding's tests fail rather than vanish from the run.
   message(WARNING "/usr/bin/python3 not found: python_binding will fail "
                   "(scripts/install-deps.sh native installs it with pytest)")
   add_test(NAME python_binding COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
+  add_test(NAME release_readme_python_sample COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 
 # The archive's C# and Delphi files, copied as they ship with only the

@@ -239,7 +239,8 @@ if(WIN32)
                      ${CMAKE_BINARY_DIR}/wineprefix-x64 ${wine64_runner})
     add_test(NAME release_archive_readme_snippets
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
-                     snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER})
+                     snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
+                     ${CMAKE_CXX_COMPILER})
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          DEPENDS release_archive)
     set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")

@@ -340,6 +340,12 @@ if(NOT CMAKE_CROSSCOMPILING)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
+  # The release documents' templates: platform blocks and values.
+  add_test(NAME make_readme_blocks
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/cmake/make_readme_test.py)
+  set_tests_properties(make_readme_blocks PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check

@@ -38,7 +38,7 @@ static void wait_a_frame(void) {
  * last failure. */
 static int fail(const char* what) {
   topten_failure failure;
-  char message[1024];
+  static char message[3 * TOPTEN_FAILURE_PATH_SIZE + 1024]; /* the longest sentence */
   topten_last_failure(&failure);
   if (topten_failure_message(&failure, message, sizeof message) != TOPTEN_OK) {
     snprintf(message, sizeof message, "%s", topten_status_text(failure.status));

@@ -9,9 +9,11 @@ characters:
             x86_64-w64-mingw32- 64-bit); runs each 64-bit game under 64-bit
             Wine, first as the quick start's run line says, then through an
             entry, a second entry and a score that does not rank
-            (examples/game_test.py); checks that the files to ship are where
-            the quick start's list says, and that the `cl` line names the
-            archive's own files and the flags a DLL build needs.
+            (examples/game_test.py), and each 32-bit game likewise under
+            32-bit Wine where this machine runs 32-bit code; checks that the
+            files to ship are where the quick start's list says, and that
+            the `cl` line names the archive's own files and the flags a DLL
+            build needs.
   snippets  compiles each C block (```c) of README.md and PROTOCOL.md with
             the archive's header, warnings as errors, and links it with the
             library's sources as the quick start's build line names them;
@@ -127,6 +129,11 @@ def run_line(readme):
 
 def check_newcomer(build, name, source, prefix, runner):
     problems = []
+    # The 32-bit games run under 32-bit Wine, in the build's own prefix,
+    # where this machine runs 32-bit code (in the test VM).
+    win32_prefix = None
+    if subprocess.run([os.path.join(source, "scripts/can-run-i386.sh")]).returncode == 0:
+        win32_prefix = os.path.join(build, "wineprefix")
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
         readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
@@ -159,22 +166,27 @@ def check_newcomer(build, name, source, prefix, runner):
             if made != block_width(block):
                 problems.append(f"build line {number} makes a {made} game, not {block_width(block)}")
                 continue
-            if made != "64-bit":
-                continue  # 32-bit programs cannot run on this machine
-            problems += run_game(top, block, arguments, source, prefix, runner, scratch, number)
+            if made == "64-bit":
+                problems += run_game(top, block, arguments, source, prefix, runner, scratch,
+                                     number, "x64")
+            elif win32_prefix:
+                problems += run_game(top, block, arguments, source, win32_prefix,
+                                     [os.path.join(source, "cmake/wine-run.sh"), "win32",
+                                      win32_prefix], scratch, number, "x86")
         print(f"shipped as the quick start lists them: {', '.join(shipped)}")
     return problems
 
 
-def run_game(top, block, arguments, source, prefix, runner, scratch, number):
-    """The game as built, with what ships beside it. The topten.exe at the
-    top of the archive is 32-bit, and this machine runs no 32-bit code: its
-    64-bit twin from x64/, which behaves identically, stands in for it."""
+def run_game(top, block, arguments, source, prefix, runner, scratch, number, width):
+    """The game as built, with what ships beside it: a 32-bit game with the
+    topten.exe at the top of the archive. A 64-bit game under 64-bit Wine
+    gets the 64-bit twin from x64/, which behaves identically: that Wine
+    starts no 32-bit program where this machine runs no 32-bit code."""
     game = os.path.join(scratch, f"game {number}")
     os.makedirs(game)
-    files = [os.path.join(top, "x64/topten.exe")]
+    files = [os.path.join(top, "x64/topten.exe" if width == "x64" else "topten.exe")]
     if "libtopten_host.dll.a" in block:
-        files.append(os.path.join(top, "x64/topten_host.dll"))
+        files.append(os.path.join(top, width, "topten_host.dll"))
     for file in [os.path.join(top, "game.exe")] + files:
         shutil.copy(file, game)
     problems = []

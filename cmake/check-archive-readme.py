@@ -195,6 +195,8 @@ def run_game(top, block, arguments, source, prefix, runner, scratch, number, wid
         shutil.rmtree(old)
     if arguments:
         code, output = run(runner + [os.path.join(game, "game.exe")] + arguments, game)
+        # Wine's own notes (a prefix's first start) are not the game's.
+        output = re.sub(r"(?m)^wine: .*\n", "", output.replace("\r\n", "\n"))
         if code != 0 or not output.startswith("Ranking: ") or "Place 1!" not in output:
             problems.append(f"build line {number}'s game, run as the quick start says, "
                             f"gives {code}:\n{output}")

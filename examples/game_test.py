@@ -74,7 +74,9 @@ class Game:
         done = subprocess.run(self.runner + [game or self.game] + list(arguments),
                               input=(answer or "").encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, env=self.env, timeout=600)
-        return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        # Wine's own notes (a prefix's first start) are not the game's.
+        return done.returncode, re.sub(r"(?m)^wine: .*\n", "", output)
 
 
 def table_rows(output):

@@ -335,6 +335,11 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${PROJECT_SOURCE_DIR}/bindings/csharp/Topten.cs
                    ${PROJECT_SOURCE_DIR}/bindings/delphi/Topten.pas
                    ${PROJECT_SOURCE_DIR}/README-release.md)
+  # The release READMEs for Windows and Linux from the one template.
+  add_test(NAME make_readme
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme-test.py
+                   ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md)
 endif()
 
 if(TOPTEN_LINUX_RELEASE)

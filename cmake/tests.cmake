@@ -114,7 +114,9 @@ if(WIN32)
   # Several programs started at the same moment on a fresh Wine prefix, round
   # after round, all finish: none waits for the prefix's making forever.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(wine_start_rounds 2) # each prefix is made under emulation in the test VM
+    # Each prefix is made under emulation in the test VM, which takes
+    # minutes: the rounds are run where Wine runs natively.
+    set(wine_start_rounds 1)
   else()
     set(wine_start_rounds 5)
   endif()

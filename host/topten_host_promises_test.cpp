@@ -414,8 +414,8 @@ TEST(ToptenHostPromises, EveryQueryFormKeepsEveryPromiseOfEveryOutcome) {
        TOPTEN_SUBJECT_NONE, nullptr, SystemError::kNone, 0, false},
       {"nowhere for the answer", false, true, Setup::kFullRanking, TOPTEN_ERROR_ARGUMENT,
        TOPTEN_SUBJECT_NONE, nullptr, SystemError::kNone, 0, false},
-      {"path too long for its lock file", false, false, Setup::kTooLong, TOPTEN_ERROR_ARGUMENT,
-       TOPTEN_SUBJECT_EXCHANGE_FILE, "", SystemError::kNone, 0, false},
+      {"path one unit past the program's longest", false, false, Setup::kTooLong,
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, "", SystemError::kNone, 0, false},
       {"exchange file is a folder", false, false, Setup::kExchangeIsFolder, TOPTEN_ERROR_FILE,
        TOPTEN_SUBJECT_EXCHANGE_FILE, "", SystemError::kSome, 0, false},
       {"lock held, no wait", false, false, Setup::kLockHeld, TOPTEN_ERROR_BUSY,
@@ -438,9 +438,9 @@ TEST(ToptenHostPromises, EveryQueryFormKeepsEveryPromiseOfEveryOutcome) {
       ScratchFolder folder;
       std::string path = folder / "r.txt";
       if (row.setup == Setup::kTooLong) {
-        // With ".lock" and its NUL, one unit past the platform's limit.
-        path = folder.path() + "/" + std::string(kPathLimit - 5 - folder.path().size() - 1, 'p');
-        ASSERT_EQ(path_units(path.c_str()), kPathLimit - 5);
+        // With ".sys" and its NUL, one unit past the platform's limit.
+        path = folder.path() + "/" + std::string(kPathLimit - 4 - folder.path().size() - 1, 'p');
+        ASSERT_EQ(path_units(path.c_str()), kPathLimit - 4);
       }
       if (row.setup == Setup::kFullRanking) write_bytes(path, full_ranking());
       if (row.setup == Setup::kExchangeIsFolder) make_folder(path);

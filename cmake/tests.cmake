@@ -269,6 +269,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
     string(REGEX REPLACE "_fuzz$" "" corpus ${target})
     add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
     target_link_libraries(${target}_replay PRIVATE topten_host)
+    target_include_directories(${target}_replay PRIVATE ${PROJECT_SOURCE_DIR})
     add_test(NAME ${target}_corpus
              COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus-${corpus})
   endforeach()

@@ -5,7 +5,9 @@
 # modes, gzip storing no name or time; SHA256SUMS covering every other file
 # and matching it; the program and the library are the tested ones,
 # stripped, needing only the C library, the library named by its SONAME and
-# exporting exactly the calls of topten_host.h.
+# exporting exactly the calls of topten_host.h; the README at the top the
+# one in share/doc/topten/, for Linux, its table of what each file needs
+# true of the files; the sample game the one of the sources.
 # EPOCH_FILE holds the SOURCE_DATE_EPOCH of the build's last configure step.
 #   check-linux-archive.sh BUILD_DIR ARCHIVE_NAME VERSION CONFIG EPOCH_FILE PYTHON STRIP UNPACK_DIR
 set -eu
@@ -18,6 +20,7 @@ python=$6
 strip=$7
 unpack=$8
 major=${version%%.*}
+source=$(cd "$(dirname "$0")/.." && pwd)
 cd "$build"
 cmake --build . --target package >/dev/null
 epoch=$(cat "$epoch_file")
@@ -41,6 +44,7 @@ PY
 )
 so=libtopten_host.so
 expected="d 0755 .
+f 0644 README.md
 f 0644 SHA256SUMS
 d 0755 bin
 f 0755 bin/topten
@@ -64,6 +68,8 @@ d 0755 share/doc
 d 0755 share/doc/topten
 f 0644 share/doc/topten/LICENSE
 f 0644 share/doc/topten/README.md
+d 0755 share/doc/topten/examples
+f 0644 share/doc/topten/examples/game.c
 d 0755 share/topten
 d 0755 share/topten/python
 f 0644 share/topten/python/topten_host.py"
@@ -111,7 +117,20 @@ for binary in bin/topten lib/$so.$version; do
   case " $needed" in *" libc.so.6 "*) ;; *) problem "$binary needs $needed, not libc.so.6" ;; esac
   glibc=$(objdump -T "$top/$binary" | grep -o 'GLIBC_[0-9.]*' | sort -u -V | tail -1)
   echo "$binary needs $needed(symbols up to $glibc)"
+  # The README's row for the file: | `FILE` | `LIB`, `LIB` | GLIBC VERSION |
+  row=$(grep -F "| \`$binary\` |" "$top/README.md") || problem "README has no row for $binary"
+  said_needed=$(echo "$row" | cut -d'|' -f3 | tr -d '`,' | tr -s ' ' '\n' | grep . | sort)
+  said_glibc=GLIBC_$(echo "$row" | cut -d'|' -f4 | tr -d ' ')
+  [ "$said_needed" = "$(echo $needed | tr ' ' '\n' | sort)" ] ||
+    problem "README says $binary needs $said_needed; it needs $needed"
+  [ "$said_glibc" = "$glibc" ] || problem "README says $binary needs $said_glibc; it needs $glibc"
 done
+cmp "$top/README.md" "$top/share/doc/topten/README.md" ||
+  problem "the README at the top is not share/doc/topten/README.md"
+grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the template's markup"
+grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
+cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
+  problem "share/doc/topten/examples/game.c is not examples/game.c"
 readelf -SW "$top/lib/libtopten_host.a" | grep '\.debug' && problem "libtopten_host.a has debug sections"
 soname=$(readelf -dW "$top/lib/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "$so.$major" ] || problem "SONAME is '$soname', not $so.$major"

@@ -21,7 +21,7 @@ def main():
     template, make_readme, binding, library, program = sys.argv[1:6]
     with tempfile.TemporaryDirectory() as scratch:
         readme = os.path.join(scratch, "README.md")
-        subprocess.run([sys.executable, make_readme, template, readme, "TOPTEN_PLATFORM=windows",
+        subprocess.run([sys.executable, make_readme, template, readme, "--platform=windows",
                         "TOPTEN_VERSION=0"], check=True)
         samples = re.findall(r"^```python\n(.*?)^```", open(readme, encoding="utf-8").read(),
                              re.S | re.M)

@@ -6,7 +6,8 @@
 #   lib/cmake/topten/                   find_package(topten): topten::program,
 #                                       topten::host, topten::host_static
 #   lib/pkgconfig/topten_host.pc        relocatable (found from its own folder)
-#   share/doc/topten/                   README.md and LICENSE
+#   share/doc/topten/                   README.md (for Linux), LICENSE and
+#                                       examples/game.c, the sample game
 #   share/topten/python/topten_host.py  the Python binding
 # Shared libraries get the mode the build machine's distribution uses (0644 on
 # Debian, which needs no execute bit on them).
@@ -16,8 +17,19 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_LIBDIR lib)
 set(TOPTEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/topten)
-# The README shipped in share/doc/topten/.
-set(TOPTEN_KIT_README ${PROJECT_SOURCE_DIR}/README.md)
+# The README shipped in share/doc/topten/: the release template's text for
+# Linux.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(TOPTEN_KIT_README ${PROJECT_BINARY_DIR}/README-linux.md)
+add_custom_command(
+  OUTPUT ${TOPTEN_KIT_README}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_KIT_README} --platform=linux
+          TOPTEN_VERSION=${PROJECT_VERSION}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
+  COMMENT "README for Linux"
+  VERBATIM)
+add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README})
 
 # The names the package gives them: topten::program, topten::host,
 # topten::host_static (the same as the ALIAS targets of a subproject build).
@@ -46,7 +58,9 @@ configure_file(cmake/kit/topten_host.pc.in ${PROJECT_BINARY_DIR}/topten_host.pc 
 install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${TOPTEN_KIT_README} LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TOPTEN_KIT_README} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/game.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Pure Python, so under share/, on no interpreter's path: a game adds the
 # folder to sys.path or copies the file. Loaded from here, it finds the
 # library in this tree's lib/.

@@ -2,7 +2,8 @@
 # prefix and from the unpacked release archive, each by find_package and by
 # a Makefile using pkg-config, and from a clean copy of the sources by
 # add_subdirectory; the Python binding of each kit entering a result; the
-# archive's own checks. Every path holds a space and non-ASCII characters.
+# archive's own checks and its README's quick start. Every path holds a space
+# and non-ASCII characters.
 # Labels: kit (all of them), release (those on the archive).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(kit_root "${PROJECT_BINARY_DIR}/kit Zoë ランキング")
@@ -51,6 +52,15 @@ foreach(kit installed archive)
   set_tests_properties(${prefix}_python PROPERTIES FIXTURES_REQUIRED ${fixture}
                        LABELS "${labels}" ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 300)
 endforeach()
+
+# The archive's README, its quick start run exactly as written from the
+# unpacked archive, the games it builds shipped and played.
+add_test(NAME linux_readme_quick_start
+         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-readme-quick-start.py
+                 ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz "${kit_root}/readme"
+                 ${PROJECT_SOURCE_DIR}/cmake/kit/play-sample.sh ${CMAKE_C_COMPILER})
+set_tests_properties(linux_readme_quick_start PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
+                     LABELS "kit;release" TIMEOUT 900)
 
 add_test(NAME kit_subproject
          COMMAND ${build_game} subproject ${PROJECT_SOURCE_DIR} "${kit_root}/game subproject")

@@ -45,7 +45,7 @@ foreach(document README PROTOCOL)
     OUTPUT ${TOPTEN_ARCHIVE_${document}}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
             ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_ARCHIVE_${document}}
-            TOPTEN_PLATFORM=windows TOPTEN_VERSION=${PROJECT_VERSION}
+            --platform=windows TOPTEN_VERSION=${PROJECT_VERSION}
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
     COMMENT "${document}.md for ${TOPTEN_ARCHIVE_NAME}.zip"
     VERBATIM)

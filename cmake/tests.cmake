@@ -300,6 +300,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_FUZZ)
     string(REGEX REPLACE "_fuzz$" "" corpus ${target})
     add_executable(${target}_replay fuzz/${target}.cpp fuzz/replay_main-posix.cpp)
     target_link_libraries(${target}_replay PRIVATE topten_host)
+    target_include_directories(${target}_replay PRIVATE ${PROJECT_SOURCE_DIR})
     add_test(NAME ${target}_corpus
              COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus-${corpus})
   endforeach()
@@ -342,12 +343,6 @@ if(NOT CMAKE_CROSSCOMPILING)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
-  # The release documents' templates: platform blocks and values.
-  add_test(NAME make_readme_blocks
-           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
-                   ${PROJECT_SOURCE_DIR}/cmake/make_readme_test.py)
-  set_tests_properties(make_readme_blocks PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
-
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check
@@ -374,6 +369,11 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${PROJECT_SOURCE_DIR}/bindings/csharp/Topten.cs
                    ${PROJECT_SOURCE_DIR}/bindings/delphi/Topten.pas
                    ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md)
+  # The release READMEs for Windows and Linux from the one template.
+  add_test(NAME make_readme
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme-test.py
+                   ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md)
 endif()
 
 if(TOPTEN_LINUX_RELEASE)

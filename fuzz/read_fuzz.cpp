@@ -11,49 +11,16 @@
 
 #include <string>
 
+#include "fuzz/scratch_files.h"
 #include "topten_host.h"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) abort();
-}
-
-// A plain array, so the exit handler still finds the name after static
-// objects are gone.
-char g_folder[64];
-
-void remove_folder() {
-  std::string folder = g_folder;
-  unlink((folder + "/ex.txt").c_str());
-  unlink((folder + "/ex.txt.lock").c_str());
-  rmdir(g_folder);
-}
-
-std::string exchange_path() {
-  if (g_folder[0] == '\0') {
-    strcpy(g_folder, "/tmp/topten-read-fuzz-XXXXXX");
-    require(mkdtemp(g_folder) != nullptr);
-    atexit(remove_folder);
-  }
-  return std::string(g_folder) + "/ex.txt";
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  require(file != nullptr);
-  require(fwrite(data, 1, size, file) == size);
-  require(fclose(file) == 0);
-}
+std::string exchange_path() { return scratch_folder("topten-read-fuzz") + "/ex.txt"; }
 
 std::string get(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  require(file != nullptr);
   std::string bytes;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  fclose(file);
+  require(::get(path, &bytes));
   return bytes;
 }
 

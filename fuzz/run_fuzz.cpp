@@ -14,51 +14,12 @@
 
 #include "app/run.h"
 #include "fuzz/exchange_oracle.h"
+#include "fuzz/scratch_files.h"
 #include "ranking/ranking.h"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) abort();
-}
-
-// A plain array, so the exit handler still finds the name after static
-// objects are gone.
-char g_folder[64];
-
-void remove_folder() {
-  std::string folder = g_folder;
-  unlink((folder + "/ex.txt").c_str());
-  unlink((folder + "/ex.txt.sys").c_str());
-  rmdir(g_folder);
-}
-
-std::string folder() {
-  if (g_folder[0] == '\0') {
-    strcpy(g_folder, "/tmp/topten-run-fuzz-XXXXXX");
-    require(mkdtemp(g_folder) != nullptr);
-    atexit(remove_folder);
-  }
-  return g_folder;
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  require(file != nullptr);
-  require(fwrite(data, 1, size, file) == size);
-  require(fclose(file) == 0);
-}
-
-bool get(const std::string& path, std::string* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bytes->clear();
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
-}
+std::string folder() { return scratch_folder("topten-run-fuzz"); }
 
 int entries_in_folder() {
   DIR* dir = opendir(folder().c_str());

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the sample game against topten as a game developer does, runs it
-# from its own folder and checks that it entered a result:
+# Builds the sample game against topten as a game developer does and plays
+# it through entries with the topten beside it (play-sample.sh):
 #   cmake       find_package(topten) on the kit in KIT, given as CMAKE_PREFIX_PATH
 #   make        a Makefile using pkg-config on the kit in KIT (PKG_CONFIG_PATH)
 #   subproject  add_subdirectory of a clean copy of the topten sources in KIT
@@ -12,14 +12,7 @@ kit=$2
 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The sample game: its source, how it enters Hanako's 78400 in a new ranking
-# from its folder, and what it then shows.
-sample=$here/../../host/example.c
-run_sample() { # FOLDER GAME
-  (cd "$1" && "./$2" "$1/topten" "$1/ranking.txt" Hanako 78400 60000)
-}
-entered='^place 1$'
-shown='^ 1  Hanako  *78400$'
+sample=$here/../../examples/game.c
 
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
 rm -rf "$work"
@@ -69,8 +62,8 @@ case "$route" in
     for target in topten topten_host topten_host_shared; do
       echo "$targets" | grep -q "^$target:" || fail "no target $target"
     done
-    for target in topten_test ranking_test topten_host_test host_example package gtest \
-      ranking_bench merge_fuzz_replay stand_in_sleeps; do
+    for target in topten_test ranking_test topten_host_test host_example sample_game package \
+      linux_readme gtest ranking_bench merge_fuzz_replay stand_in_sleeps; do
       echo "$targets" | grep -q "^$target:" && fail "the game's build has topten's $target"
     done
     ctest --test-dir "$work/build" -N | grep -q "^Total Tests: 0$" ||
@@ -98,9 +91,6 @@ for game in $games; do
     echo "$needs" | grep -q 'libtopten_host' && fail "$game needs the shared library: $needs"
   fi
   [ -x "$folder/topten" ] || fail "no topten beside the game"
-  rm -f "$folder/ranking.txt" "$folder/ranking.txt.sys"
-  output=$(run_sample "$folder" "$game") || fail "$game failed: $output"
-  echo "$output" | grep -q "$entered" && echo "$output" | grep -q "$shown" ||
-    fail "$game did not enter the result: $output"
+  "$here/play-sample.sh" "$folder/$game" "$work/data" || fail "$game does not play"
 done
-echo "the sample game built by $route ($games) entered a result with the topten beside it"
+echo "the sample game built by $route ($games) entered results with the topten beside it"

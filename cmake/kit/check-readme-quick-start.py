@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Walks the Linux README's quick start as a newcomer with only the release
+archive does, in a folder whose name holds a space and non-ASCII characters:
+
+  - unpacks the archive afresh and reads its top README.md;
+  - runs each ```sh block of the "Quick start" section exactly as written,
+    in order, from the archive's top folder (HOME a scratch folder, no
+    XDG_DATA_HOME, PKG_CONFIG_PATH, CMAKE_PREFIX_PATH or LD_LIBRARY_PATH), and
+    saves each ```cmake block as the file the text before it names;
+  - holds a run's printed output to the plain ``` block after its lines (the
+    ranking's path aside, which must be the one the README names);
+  - finds the games the lines built (one by each route) and ships each as
+    the README says, the game, topten and libtopten_host.so.1 copied into a
+    folder of their own, then moves the archive's folder away and plays each
+    shipped game through entries (play-sample.sh, XDG_DATA_HOME set);
+  - compiles each ```c block of the Linux sections with the archive's header.
+
+    check-readme-quick-start.py ARCHIVE WORK PLAY_SAMPLE C_COMPILER
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+
+problems = []
+
+
+def sections(readme):
+    """(heading, text) of each level-2 section."""
+    parts = re.split(r"^## (.*)\n", readme, flags=re.M)
+    return list(zip(parts[1::2], parts[2::2]))
+
+
+def blocks(text):
+    """(language, code, text before it since the previous block) in order."""
+    found = []
+    start = 0
+    for match in re.finditer(r"^```([a-z]*)\n(.*?)^```\n", text, re.S | re.M):
+        found.append((match.group(1), match.group(2), text[start:match.start()]))
+        start = match.end()
+    return found
+
+
+def run_quick_start(top, text, home):
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("XDG_DATA_HOME", "PKG_CONFIG_PATH", "CMAKE_PREFIX_PATH",
+                                   "LD_LIBRARY_PATH", "CFLAGS", "LDFLAGS")}
+    environment["HOME"] = home
+    ranking = os.path.join(home, ".local/share/topten-sample/ranking.txt")
+    output = None
+    ran = saved = 0
+    for language, code, before in blocks(text):
+        if language == "sh":
+            done = subprocess.run(["sh", "-e", "-c", code], cwd=top, env=environment,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+            output = done.stdout
+            ran += 1
+            if done.returncode != 0:
+                problems.append(f"quick start lines fail ({done.returncode}):\n{code}{output}")
+                return ran, saved
+        elif language == "cmake":
+            named = re.findall(r"`([^`]*CMakeLists\.txt)`", before)
+            if not named:
+                problems.append(f"no file named for the CMake lines:\n{before}")
+                return ran, saved
+            with open(os.path.join(top, named[-1]), "w", encoding="utf-8") as out:
+                out.write(code)
+            saved += 1
+        elif language == "":
+            # What the lines above print: the first line names the reader's
+            # own ranking, in ~/.local/share, the rest is printed as shown.
+            shown = [line.rstrip() for line in code.splitlines()]
+            printed = [line.rstrip() for line in (output or "").splitlines()]
+            if not shown[0].startswith("Ranking: /home/you/.local/share/"):
+                problems.append(f"the shown output names another ranking: {shown[0]}")
+            if printed[:1] != [f"Ranking: {ranking}"] or printed[1:] != shown[1:]:
+                problems.append(f"the lines print:\n{output}\nthe README shows:\n{code}")
+    return ran, saved
+
+
+def built_games(top, before):
+    games = []
+    for folder, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(folder, name)
+            if name == "game" and path not in before and open(path, "rb").read(4) == b"\x7fELF":
+                games.append(path)
+    return sorted(games)
+
+
+def ship_and_play(top, games, work, play_sample):
+    """Each game with topten and the library in a folder of its own, played
+    with the archive's folder moved away."""
+    shipped = []
+    for number, game in enumerate(games, 1):
+        folder = os.path.join(work, f"shipped {number} Zoë")
+        os.makedirs(folder)
+        for name in ("game", "topten", "libtopten_host.so.1"):
+            source = os.path.join(os.path.dirname(game), name)
+            if not os.path.isfile(source):
+                problems.append(f"no {name} beside {game}")
+                return
+            shutil.copy(source, folder)  # the file a link names
+        shipped.append(os.path.join(folder, "game"))
+    moved = top + " moved"
+    os.rename(top, moved)
+    try:
+        for number, game in enumerate(shipped, 1):
+            done = subprocess.run([play_sample, game, os.path.join(work, f"data {number} ランキング")],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            print(done.stdout, end="")
+            if done.returncode != 0:
+                problems.append(f"{game} (built as {games[number - 1]}) does not play")
+    finally:
+        os.rename(moved, top)
+
+
+def compile_snippets(top, readme, cc):
+    count = 0
+    for heading, text in sections(readme):
+        if "Linux" not in heading:
+            continue
+        for language, code, _ in blocks(text):
+            if language != "c":
+                continue
+            count += 1
+            source = os.path.join(top, f"snippet-{count}.c")
+            with open(source, "w", encoding="utf-8") as out:
+                out.write(code)
+            done = subprocess.run([cc, "-std=c99", "-Wall", "-Wextra", "-Werror",
+                                   "-Wno-unused-function", "-Iinclude", "-c", source,
+                                   "-o", source + ".o"], cwd=top, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+            if done.returncode != 0:
+                problems.append(f"C block under {heading} does not compile:\n{code}{done.stdout}")
+    return count
+
+
+def main():
+    archive, work, play_sample, cc = sys.argv[1:5]
+    shutil.rmtree(work, ignore_errors=True)
+    unpacked = os.path.join(work, "unpacked Zoë ランキング")
+    os.makedirs(unpacked)
+    with tarfile.open(archive) as tar:
+        tar.extractall(unpacked)
+    (name,) = os.listdir(unpacked)
+    top = os.path.join(unpacked, name)
+    readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
+    quick = [text for heading, text in sections(readme) if heading.startswith("Quick start")]
+    if len(quick) != 1:
+        sys.exit(f"README: {len(quick)} quick start sections")
+    home = os.path.join(work, "home Zoë ランキング")
+    os.makedirs(home)
+
+    before = {os.path.join(folder, file) for folder, _, files in os.walk(top) for file in files}
+    ran, saved = run_quick_start(top, quick[0], home)
+    games = built_games(top, before)
+    if not problems:
+        if ran < 3 or saved != 1 or len(games) != 2:
+            problems.append(f"the quick start ran {ran} blocks of lines, saved {saved} files "
+                            f"and built {games}: want a check, a game by gcc, one by CMake")
+        else:
+            ship_and_play(top, games, work, play_sample)
+    count = compile_snippets(top, readme, cc)
+    for problem in problems:
+        print(problem)
+    if problems:
+        sys.exit(1)
+    print(f"the README's quick start ran as written ({ran} blocks of lines) and built "
+          f"{len(games)} games that play shipped on their own; its {count} C blocks compile")
+
+
+if __name__ == "__main__":
+    main()

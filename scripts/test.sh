@@ -79,7 +79,7 @@ cmake --preset sanitize
 cmake --build --preset sanitize
 run_logged ctest --preset sanitize
 
-step "coverage of app/, fileio/ and ranking/ by the native tests (a report, not a gate)"
+step "coverage of app/, fileio/, ranking/ and host/ by the native tests (a report, not a gate)"
 scripts/coverage.sh
 
 step "fuzzing (${FUZZ_SECONDS:=30} s per target)"

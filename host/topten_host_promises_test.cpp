@@ -28,16 +28,6 @@ constexpr int kPlaceUnset = 77;
 char g_pending_mark;
 topten_pending* const kPendingUnset = reinterpret_cast<topten_pending*>(&g_pending_mark);
 
-// The ranking A 100, B 90, ..., J 10.
-std::string full_ranking() {
-  std::string text;
-  for (int i = 0; i < 10; ++i) {
-    text += ranking_line(i + 1, std::string(1, static_cast<char>('A' + i)),
-                         std::to_string(100 - 10 * i));
-  }
-  return text;
-}
-
 // The ranking as topten_read shows it: "name score" a line, "" for an empty
 // slot; "status N" when the read fails.
 std::vector<std::string> shown_ranking(const std::string& path) {

@@ -23,16 +23,6 @@ namespace {
 
 std::string topten() { return topten_program(); }
 
-// The ranking A 100, B 90, ..., J 10, as topten writes it.
-std::string full_ranking() {
-  std::string text;
-  for (int i = 0; i < 10; ++i) {
-    text += ranking_line(i + 1, std::string(1, static_cast<char>('A' + i)),
-                         std::to_string(100 - 10 * i));
-  }
-  return text;
-}
-
 struct Read {
   topten_status status;
   std::vector<topten_entry> entries;

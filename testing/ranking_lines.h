@@ -26,4 +26,14 @@ inline std::string zed_entered() {
   return ranking_line(1, "Ann", "90") + ranking_line(2, "Zed", "60") + empty_slots_from(3);
 }
 
+// A full ranking: A 100, B 90, ..., J 10.
+inline std::string full_ranking() {
+  std::string text;
+  for (int i = 0; i < 10; ++i) {
+    text += ranking_line(i + 1, std::string(1, static_cast<char>('A' + i)),
+                         std::to_string(100 - 10 * i));
+  }
+  return text;
+}
+
 #endif  // TOPTEN_TESTING_RANKING_LINES_H_

@@ -220,6 +220,12 @@ if(WIN32)
         FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|0 tests from 0 test suites")
     endforeach()
   endforeach()
+  # The ranking path's tests point the prefix's per-user data folder
+  # (a registry setting) elsewhere for a moment: nothing else that reads it,
+  # nor another of them, may run meanwhile.
+  set_tests_properties(topten_host_test topten_host_test_unicode_paths_1252
+                       topten_host_test_unicode_paths_932 PROPERTIES
+                       RESOURCE_LOCK wine_user_data_folder)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # The release archive, which this build makes with the 64-bit one's files
@@ -245,6 +251,8 @@ if(WIN32)
                      ${CMAKE_CXX_COMPILER})
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          DEPENDS release_archive)
+    set_tests_properties(release_archive_readme_newcomer PROPERTIES
+                         RESOURCE_LOCK wine_user_data_folder)
     set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
@@ -279,8 +287,10 @@ if(WIN32)
                    --wine ${sample_game_prefix} $<TARGET_FILE:sample_game_dll>
                    $<TARGET_FILE:topten> $<TARGET_FILE:topten_host_dll>
                    -- ${CMAKE_CROSSCOMPILING_EMULATOR})
-  # Both keep their ranking in the one prefix's per-user folder.
-  set_tests_properties(sample_game sample_game_dll PROPERTIES RESOURCE_LOCK sample_game_ranking)
+  # Both keep their ranking in the one prefix's per-user folder, which the
+  # ranking path's tests point elsewhere for a moment.
+  set_tests_properties(sample_game sample_game_dll PROPERTIES
+                       RESOURCE_LOCK "sample_game_ranking;wine_user_data_folder")
 else()
   add_test(NAME sample_game
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage] [bench]
+# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage] [bench] [load]
 set -eu
 
 want=""
@@ -34,6 +34,8 @@ for part in "$@"; do
     coverage) want="$want gcovr" ;;
     # Instruction counts of whole runs (bench/run-bench.sh).
     bench) want="$want valgrind" ;;
+    # CPU hogs for a run of the tests on a busy machine (test-on-two-cores.sh).
+    load) want="$want stress-ng" ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

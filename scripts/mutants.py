@@ -215,6 +215,9 @@ def main():
     parser.add_argument("--files", nargs="*", default=[], help="only sources whose path contains one of these")
     parser.add_argument("--sample", type=int, default=0, help="test N mutants chosen at random (seeded)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument(
+        "--shard", default="", help="K/N: only every Nth mutant, from the Kth (0-based), to share a run among copies"
+    )
     parser.add_argument("--tests", default="", help="ctest -R regular expression (default: every test)")
     parser.add_argument("--presets", default="native,sanitize", help="build folders to test in, in order")
     parser.add_argument(
@@ -235,8 +238,11 @@ def main():
     mutants = all_mutants(sources(options.files))
     if options.sample and options.sample < len(mutants):
         mutants = sorted(random.Random(options.seed).sample(mutants, options.sample), key=lambda m: m[:2])
+    if options.shard:
+        first, count = (int(part) for part in options.shard.split("/"))
+        mutants = mutants[first::count]
     ledger = read_ledger(os.path.join(ROOT, "scripts", "mutants-equivalent.txt"))
-    if not options.files and not options.sample:
+    if not options.files and not options.sample and not options.shard:
         # An entry whose line has changed no longer judges anything.
         named = {key_of(m[0], m[2], m[4]) for m in mutants}
         for entry in ledger:

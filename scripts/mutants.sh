@@ -10,6 +10,7 @@
 #   scripts/mutants.sh --files ranking/merge.cpp --tests 'ranking|fuzz|model'
 #   scripts/mutants.sh --scratch /tmp/mutants --files host/
 #   scripts/mutants.sh --survivors --presets ''   # survivors under Wine only
+#   scripts/mutants.sh --files host/ --shard 0/4 --scratch /tmp/m0 --results /tmp/m0.jsonl
 #   scripts/mutants.sh --list
 #
 # Verdicts are kept in build/mutants-results.jsonl: a later run skips what

@@ -86,3 +86,14 @@ def test_a_program_that_cannot_start_is_reported(folder):
     done = run(os.path.join(folder, "no-such-program"), "ranking.txt", "Ann", "5", cwd=folder)
     assert done.returncode == 1
     assert done.stdout == b"not entered: program not started; ranking unchanged\n"
+
+
+def test_the_time_limit_is_the_fifth_argument(folder, topten):
+    # A limit of 0 is refused before anything is written: an example that
+    # ignored the limit, or took the score (a huge limit once unsigned) in
+    # its place, would enter the result.
+    done = run(topten, "ranking.txt", "Ann", "-12", "0", cwd=folder)
+    assert done.returncode == 1
+    assert done.stdout == (b"not entered: argument refused (null, empty, too long, or not one"
+                           b" this call takes)\n")
+    assert os.listdir(folder) == ["topten"]

@@ -92,16 +92,22 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
 // The program's longest exchange path, 255 UTF-16 units so that ".sys" and
 // the NUL fit in MAX_PATH, is the library's too: the lock file's path, one
 // unit longer, is opened through its "\\?\" form.
-TEST(ToptenHostWin32, TakesTheProgramsLongestPathLockAndAll) {
-  ScratchFolder folder;
-  std::string path = folder.path();
+// A path of the program's longest length that starts with `start`, an
+// existing folder, through new folders made below it.
+std::string longest_path_from(std::string path) {
   const size_t longest = MAX_PATH - 5;
   while (path.size() + 1 + 40 < longest - 20) {
     path += "\\" + std::string(40, 'd');
-    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
   }
   path += "\\" + std::string(longest - path.size() - 1, 'r');
-  ASSERT_EQ(path.size(), longest);
+  EXPECT_EQ(path.size(), longest);
+  return path;
+}
+
+TEST(ToptenHostWin32, TakesTheProgramsLongestPathLockAndAll) {
+  ScratchFolder folder;
+  const std::string path = longest_path_from(folder.path());
   int place = -1;
   ASSERT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 7,
                                kPatientLimitMs, &place),
@@ -116,6 +122,27 @@ TEST(ToptenHostWin32, TakesTheProgramsLongestPathLockAndAll) {
   EXPECT_EQ(place, 1);
   // A unit more, and the program and the library both refuse it.
   EXPECT_EQ(topten_read_timed((path + "r").c_str(), 0, entries), TOPTEN_ERROR_ARGUMENT);
+}
+
+// The longest path given in the system's own forms that have no MAX_PATH
+// limit, "\\?\C:\..." and "\\.\C:\...": the lock file's path is taken in
+// that form as it is, not prefixed a second time.
+TEST(ToptenHostWin32, TakesTheLongestPathInTheSystemsOwnUnlimitedForms) {
+  for (const char* prefix : {"\\\\?\\", "\\\\.\\"}) {
+    SCOPED_TRACE(prefix);
+    ScratchFolder folder;
+    const std::string path = longest_path_from(prefix + folder.path());
+    int place = -1;
+    ASSERT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann",
+                                 7, kPatientLimitMs, &place),
+              TOPTEN_OK);
+    EXPECT_EQ(place, 1);
+    const std::wstring lock = L"\\\\?\\" + wide_from_ansi(path.substr(4)) + L".lock";
+    EXPECT_NE(GetFileAttributesW(lock.c_str()), INVALID_FILE_ATTRIBUTES);
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    ASSERT_EQ(topten_read_timed(path.c_str(), kPatientLimitMs, entries), TOPTEN_OK);
+    EXPECT_STREQ(entries[0].name, "Ann");
+  }
 }
 
 TEST(ToptenHostWin32, EntersAResultUnderAPathInTheJapaneseCodePage) {

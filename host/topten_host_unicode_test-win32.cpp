@@ -187,6 +187,31 @@ TEST(ToptenHostUnicodePaths, TheUtf8FormsRefuseAPathThatIsNotUtf8) {
   EXPECT_EQ(topten_place_for_utf8(path.c_str(), 5, 0, &place), TOPTEN_ERROR_ARGUMENT);
   EXPECT_EQ(place, -1);
   EXPECT_TRUE(scratch.entries().empty());
+
+  // A program path that is not UTF-8 names no program: not started, with
+  // the conversion's own error, blocking and polled alike.
+  const std::string program = scratch / "topt\xE9n.exe";
+  const std::string good = scratch / "ranking.txt";
+  topten_pending* pending = nullptr;
+  for (bool polled : {false, true}) {
+    SCOPED_TRACE(polled ? "polled" : "blocking");
+    topten_status status = TOPTEN_OK;
+    if (polled) {
+      ASSERT_EQ(topten_enter_start_utf8(program.c_str(), good.c_str(), "Ann", 5, 20000, &pending),
+                TOPTEN_OK);
+      status = poll_to_end(pending, &place);
+    } else {
+      status = topten_enter_utf8(program.c_str(), good.c_str(), "Ann", 5, 20000, &place);
+    }
+    EXPECT_EQ(status, TOPTEN_ERROR_NOT_STARTED);
+    EXPECT_EQ(place, -1);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_NOT_STARTED);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_PROGRAM);
+    EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(std::string(failure.path), program);
+  }
 }
 
 // A game installed in the folder: the UTF-8 form gives the path beside it;

@@ -181,9 +181,13 @@ def test_stages(copy, preset, options):
         # Tests that run no program (headers, imports, archives) cannot tell a
         # mutant from the original, and under Wine they are the slow ones.
         base += ["-LE", "no-emulator"]
-    if options.tests:
-        return [base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", options.tests]]
     slow = slow_tests(copy, preset, options.slow)
+    if options.tests:
+        # The quick tests among those chosen still come first, with the short
+        # limit: a mutant that makes one of them hang costs a minute, not two
+        # of the slow stage's limits.
+        base += ["-R", options.tests]
+        slow = [name for name in slow if re.search(options.tests, name)]
     pattern = "^(%s)$" % "|".join(re.escape(name) for name in slow)
     quick = base + ["--timeout", "60"] + (["-E", pattern] if slow else [])
     return [quick] + ([base + ["--timeout", "300", "--repeat", "until-pass:2", "-R", pattern]] if slow else [])

@@ -133,8 +133,8 @@ TEST(ToptenHostWin32, TakesTheLongestPathInTheSystemsOwnUnlimitedForms) {
     ScratchFolder folder;
     const std::string path = longest_path_from(prefix + folder.path());
     int place = -1;
-    ASSERT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann",
-                                 7, kPatientLimitMs, &place),
+    ASSERT_EQ(topten_enter_timed(program_beside_this_one("topten").c_str(), path.c_str(), "Ann", 7,
+                                 kPatientLimitMs, &place),
               TOPTEN_OK);
     EXPECT_EQ(place, 1);
     const std::wstring lock = L"\\\\?\\" + wide_from_ansi(path.substr(4)) + L".lock";

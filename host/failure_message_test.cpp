@@ -149,6 +149,13 @@ TEST(ToptenHostFailureMessage, TellsWhatFailedWhyAndWhatToDo) {
       {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_PROGRAM, 0, "", SystemCause::kNoUnicodeTranslation, "",
        "The program's folder could not be given as a path in the ANSI code page; use "
        "topten_path_beside_program_utf8, which gives any folder."},
+      // A path of one character is shown; an empty one is left out.
+      {TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, 0, "", SystemCause::kOther, "x",
+       "The program \"x\" could not be started; give an absolute path from "
+       "topten_path_beside_program to the topten program of this release."},
+      {TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, 0, "", SystemCause::kOther, "",
+       "The program could not be started; give an absolute path from "
+       "topten_path_beside_program to the topten program of this release."},
       // A path and a system text in UTF-8 stay as they are; bytes that are
       // not UTF-8 show as U+FFFD, never as a broken sequence.
       {TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, 13, "Zugriff verweigert \xC3\xA4",

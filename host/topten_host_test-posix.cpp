@@ -263,17 +263,21 @@ TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
   path += "/" + std::string(longest - path.size() - 1, 'r');
   ASSERT_EQ(path.size(), longest);
   int place = -1;
-  ASSERT_EQ(
-      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place),
-      TOPTEN_OK);
+  const mode_t old_mask = umask(022);
+  const topten_status status =
+      topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place);
+  umask(old_mask);
+  ASSERT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(place, 1);
-  // The lock file was made beside it (its name is short enough; its path
-  // is not, so it is looked up from the folder).
+  // The lock file was made beside it, with the usual mode for new files (its
+  // name is short enough; its path is not, so it is looked up from the
+  // folder).
   const std::string lock_name = path.substr(path.rfind('/') + 1) + ".lock";
   const int dir = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dir, 0);
   struct stat info;
   EXPECT_EQ(fstatat(dir, lock_name.c_str(), &info, 0), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode_t{0644});
   close(dir);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
   ASSERT_EQ(topten_read_timed(path.c_str(), kPatientLimitMs, entries), TOPTEN_OK);

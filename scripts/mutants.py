@@ -15,6 +15,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -116,12 +117,18 @@ def all_mutants(files):
 
 
 def run(command, cwd, limit, env=None):
+    """Whether `command` succeeded within `limit` seconds. One still running
+    then is ended with everything it started: a test that a mutant made
+    spin (a test's own TIMEOUT can outlast ctest's --timeout) must not go on
+    eating the machine after its verdict."""
+    process = subprocess.Popen(
+        command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, start_new_session=True
+    )
     try:
-        done = subprocess.run(
-            command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit, env=env
-        )
-        return done.returncode == 0
+        return process.wait(timeout=limit) == 0
     except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
         return False
 
 
@@ -228,6 +235,7 @@ def main():
         "--windows-presets", default="windows-x64", help="Windows build folders, tested under Wine ('' for none)"
     )
     parser.add_argument("--timeout", type=int, default=900, help="seconds per mutant and preset")
+    parser.add_argument("--quick-timeout", type=int, default=300, help="seconds for the quick tests of a mutant")
     parser.add_argument("--slow", type=float, default=3.0, help="tests slower than this many seconds run last")
     parser.add_argument("--results", default=os.path.join(ROOT, "build", "mutants-results.jsonl"))
     parser.add_argument("--fresh", action="store_true", help="test again what earlier runs caught")
@@ -354,8 +362,11 @@ def try_mutant(copy, path, number, new, presets, stages, options):
                 return "does not build" if preset == presets[0] else "survived"
             built = programs(copy, preset)
             try:
-                for stage in stages[preset]:
-                    if not run(stage, copy, options.timeout, test_environment(preset, options)):
+                for number, stage in enumerate(stages[preset]):
+                    # The quick stage takes seconds; past its own limit a
+                    # test has hung.
+                    limit = options.quick_timeout if number == 0 else options.timeout
+                    if not run(stage, copy, limit, test_environment(preset, options)):
                         return "caught"
             finally:
                 end_stray_programs(copy)

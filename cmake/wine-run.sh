@@ -35,5 +35,11 @@ output=$(mktemp)
 status=0
 "$loader" "$@" </dev/null >"$output" 2>&1 || status=$?
 cat "$output"
+# A program that crashed (an unhandled exception, which Wine reports and
+# hands to its debugger) can still end with status 0: it failed all the same.
+if [ "$status" -eq 0 ] && grep -q 'wine: Unhandled ' "$output"; then
+  echo "wine-run.sh: a Windows program crashed, yet its exit status was 0" >&2
+  status=70
+fi
 rm -f "$output"
 exit $status

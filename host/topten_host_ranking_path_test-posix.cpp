@@ -263,6 +263,43 @@ TEST(ToptenHostRankingPath, AFolderThatCannotBeMadeIsNamedWithItsError) {
   EXPECT_FALSE(file_exists(scratch / "data"));
 }
 
+// The root as the data folder, with any number of slashes: the names go
+// right below it. ("tmp" is there already, so nothing is made.)
+TEST(ToptenHostRankingPath, TakesTheRootAsTheDataFolder) {
+  for (const char* root : {"/", "///"}) {
+    SCOPED_TRACE(root);
+    Variable xdg("XDG_DATA_HOME", root);
+    const Found found = ranking_path("tmp", "topten-ranking.txt");
+    ASSERT_EQ(found.status, TOPTEN_OK) << found.failure.system_error;
+    EXPECT_EQ(found.path, "/tmp/topten-ranking.txt");
+  }
+}
+
+// A data folder that leaves no room for the names gives a path too long, as
+// the names themselves would; one the library cannot even hold is a data
+// folder it cannot use. Nothing is made either way.
+TEST(ToptenHostRankingPath, ADataFolderAtTheLongestPathLeavesNoRoom) {
+  struct Case {
+    size_t length;
+    topten_status status;
+    uint32_t error;
+  };
+  for (const Case& c : {Case{4094, TOPTEN_ERROR_ARGUMENT, 0}, Case{4095, TOPTEN_ERROR_ARGUMENT, 0},
+                        Case{4096, TOPTEN_ERROR_FILE, ENAMETOOLONG}}) {
+    SCOPED_TRACE(c.length);
+    ScratchFolder scratch;
+    std::string data = scratch.path() + "/";
+    data += std::string(c.length - data.size(), 'd');
+    Variable xdg("XDG_DATA_HOME", data.c_str());
+    const Found found = ranking_path("G", "r");
+    EXPECT_EQ(found.status, c.status);
+    EXPECT_EQ(found.failure.status, c.status);
+    EXPECT_EQ(found.failure.system_error, c.error);
+    EXPECT_EQ(found.path, std::string(4096, '#'));
+    EXPECT_TRUE(scratch.entries().empty());
+  }
+}
+
 // Without any data folder to go by, nothing is made.
 TEST(ToptenHostRankingPath, NoHomeAndNoDataFolderIsAFileFailure) {
   Variable xdg("XDG_DATA_HOME", nullptr);

@@ -224,8 +224,8 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
     EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_RANK_FILE);
     EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
     EXPECT_EQ(std::string(entered.message),
-              "The rank file \"" + path + ".sys\" could not be read or written: " +
-                  strerror(EACCES) +
+              "The rank file \"" + path +
+                  ".sys\" could not be read or written: " + strerror(EACCES) +
                   " (system error 13); make the file writable (clear its read-only attribute), "
                   "and keep the ranking in a per-user folder that the player may write.");
     EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
@@ -252,8 +252,7 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
 // The program's longest exchange path, PATH_MAX bytes with ".sys" and its
 // NUL, is the library's too: the entry takes its lock through the folder,
 // as the lock file's own path passes PATH_MAX by a byte.
-TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
-  ScratchFolder folder;
+std::string longest_path_in(const ScratchFolder& folder) {
   std::string path = folder.path();
   const size_t longest = PATH_MAX - 5;
   while (path.size() + 1 + 200 < longest - 20) {
@@ -261,15 +260,22 @@ TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
     make_folder(path);
   }
   path += "/" + std::string(longest - path.size() - 1, 'r');
-  ASSERT_EQ(path.size(), longest);
+  EXPECT_EQ(path.size(), longest);
+  return path;
+}
+
+TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
+  ScratchFolder folder;
+  const std::string path = longest_path_in(folder);
   int place = -1;
-  const mode_t old_mask = umask(022);
+  // No mask, so that the mode the lock file is made with shows whole.
+  const mode_t old_mask = umask(0);
   const topten_status status =
       topten_enter_timed(topten_program().c_str(), path.c_str(), "Ann", 7, kPatientLimitMs, &place);
   umask(old_mask);
   ASSERT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(place, 1);
-  // The lock file was made beside it, with the usual mode for new files (its
+  // The lock file was made beside it, with the mode of any new file (its
   // name is short enough; its path is not, so it is looked up from the
   // folder).
   const std::string lock_name = path.substr(path.rfind('/') + 1) + ".lock";
@@ -277,7 +283,7 @@ TEST(ToptenHostPosix, TakesTheProgramsLongestPathLockAndAll) {
   ASSERT_GE(dir, 0);
   struct stat info;
   EXPECT_EQ(fstatat(dir, lock_name.c_str(), &info, 0), 0);
-  EXPECT_EQ(info.st_mode & 07777, mode_t{0644});
+  EXPECT_EQ(info.st_mode & 07777, mode_t{0666});
   close(dir);
   topten_entry entries[TOPTEN_RANKING_SLOTS];
   ASSERT_EQ(topten_read_timed(path.c_str(), kPatientLimitMs, entries), TOPTEN_OK);
@@ -311,6 +317,11 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
   EXPECT_EQ(std::string(text), std::string(strerror(ENOENT)).substr(0, 5));
   EXPECT_FALSE(system_error_text(ENOENT, text, 1));
   EXPECT_STREQ(text, "");
+  // A room of one byte: the empty text, and not a byte past it.
+  char one[2] = {'x', 'Z'};
+  EXPECT_FALSE(system_error_text(ENOENT, one, 1));
+  EXPECT_EQ(one[0], '\0');
+  EXPECT_EQ(one[1], 'Z');
 }
 
 // Runs `program` with "beside topten" in the working folder `folder` and
@@ -697,6 +708,41 @@ TEST(ToptenHostPosix, LeavesNoDescriptorOpenOnAnyPath) {
   topten_read(path.c_str(), entries);
   topten_read((folder / "missing.txt").c_str(), entries);
   EXPECT_EQ(open_descriptors(), before);
+  // The longest path's lock file is opened from its folder, which must be
+  // closed again; and a folder that is not there holds no lock at all.
+  ScratchFolder deep;
+  const std::string longest = longest_path_in(deep);
+  const std::string gone =
+      longest.substr(0, longest.rfind('/')) + "x/" + longest.substr(longest.rfind('/') + 2);
+  ASSERT_EQ(gone.size(), longest.size());
+  const size_t before_longest = open_descriptors();
+  EXPECT_EQ(topten_read(longest.c_str(), entries), TOPTEN_OK);
+  EXPECT_EQ(topten_read(gone.c_str(), entries), TOPTEN_ERROR_FILE);
+  EXPECT_EQ(open_descriptors(), before_longest);
+}
+
+// A ranking right in the root folder: the root is there, so a missing file
+// is a first run, and a missing folder below it is a failure. Seen in a
+// child whose root is a scratch folder.
+TEST(ToptenHostPosix, ARankingInTheRootFolderIsReadLikeAnyOther) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can change its root folder";
+  ScratchFolder root;
+  pid_t child = fork();
+  if (child == 0) {
+    if (chroot(root.path().c_str()) != 0 || chdir("/") != 0) _exit(10);
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    if (topten_read_timed("/ranking.txt", 0, entries) != TOPTEN_OK) _exit(1);
+    if (entries[0].name[0] != '\0' || entries[9].place != 10) _exit(2);
+    if (topten_read_timed("/none/ranking.txt", 0, entries) != TOPTEN_ERROR_FILE) _exit(3);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    _exit(failure.system_error == ENOENT ? 0 : 4);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

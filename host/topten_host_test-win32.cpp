@@ -224,6 +224,10 @@ TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
     EXPECT_NE(sentence.find(told), std::string::npos) << sentence;
   }
   EXPECT_EQ(system_error_cause(0), SystemCause::kOther);
+  // An error the system has no text for: none, and the room left empty.
+  char none[16] = "stale";
+  EXPECT_FALSE(system_error_text(0x2FFFFFFFu, none, sizeof none));
+  EXPECT_STREQ(none, "");
 }
 
 // A program whose name holds 表 (0x95 0x5C), whose second byte is a
@@ -288,6 +292,13 @@ void call_on_every_path(const std::string& folder, const std::string& path) {
   topten_read(path.c_str(), entries);
   topten_read((folder + "\\missing.txt").c_str(), entries);
   topten_place_for(path.c_str(), 5, &place);
+  char beside[4096];
+  topten_path_beside_program("x.txt", beside, sizeof beside);
+  topten_path_beside_program_utf8("x.txt", beside, sizeof beside);
+  topten_failure failure;
+  topten_last_failure(&failure);
+  char sentence[3 * TOPTEN_FAILURE_PATH_SIZE + 1024];
+  topten_failure_message(&failure, sentence, sizeof sentence);
   topten_pending* pending = nullptr;
   if (topten_enter_start(topten.c_str(), path.c_str(), "Bo", 9, 10000, &pending) == TOPTEN_OK) {
     for (int frame = 0; frame < 60 * 60 && topten_enter_poll(pending, &place) == TOPTEN_PENDING;

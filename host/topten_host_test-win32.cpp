@@ -224,6 +224,16 @@ TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
     EXPECT_NE(sentence.find(told), std::string::npos) << sentence;
   }
   EXPECT_EQ(system_error_cause(0), SystemCause::kOther);
+  // Cut to the room, before any character that would not fit whole.
+  char cut[6];
+  ASSERT_TRUE(system_error_text(ERROR_FILE_NOT_FOUND, cut, sizeof cut));
+  const std::string whole = system_text(ERROR_FILE_NOT_FOUND);
+  ASSERT_GT(whole.size(), 5u);
+  std::string expected = whole.substr(0, 5);
+  while (!expected.empty() && (static_cast<unsigned char>(whole[expected.size()]) & 0xC0) == 0x80) {
+    expected.pop_back();
+  }
+  EXPECT_EQ(std::string(cut), expected);
   // An error the system has no text for: none, and the room left empty.
   char none[16] = "stale";
   EXPECT_FALSE(system_error_text(0x2FFFFFFFu, none, sizeof none));

@@ -26,6 +26,15 @@ void wait_for_barrier() {
   }
 }
 
+// Leaves the stack below this frame full of separators: a call that read
+// past what the system wrote into a buffer of its own there would find one
+// and give another folder.
+[[gnu::noinline]] void fill_stack_with_separators() {
+  char junk[65536];
+  memset(junk, '/', sizeof junk);
+  asm volatile("" : : "r"(junk) : "memory");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +63,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && strcmp(argv[1], "beside") == 0) {
     static char path[16384];
+    fill_stack_with_separators();
     bool found = topten_path_beside_program(argv[2], path, sizeof path) == TOPTEN_OK;
     printf("%s\n", found ? path : "refused");
     return 0;

@@ -262,6 +262,22 @@ TEST(ToptenHostFailureMessage, TellsARealFailureInTheSystemsWords) {
   EXPECT_EQ(message(failure), "No failure.");
 }
 
+// Every system error but 0 is told in the system's own words, error 1
+// (EPERM natively, ERROR_INVALID_FUNCTION on Windows) as any other.
+TEST(ToptenHostFailureMessage, TellsEverySystemErrorInTheSystemsOwnWords) {
+  for (uint32_t error : {1u, 2u}) {
+    SCOPED_TRACE(error);
+    char text[512];
+    ASSERT_TRUE(system_error_text(error, text, sizeof text));
+    const std::string sentence =
+        message(record(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, error, "r.txt"));
+    EXPECT_NE(sentence.find("\"r.txt\" could not be read or written: " + std::string(text) +
+                            " (system error " + std::to_string(error) + ")"),
+              std::string::npos)
+        << sentence;
+  }
+}
+
 // A caller's own record: a path that fills the record without a closing NUL
 // is read no further, and the longest sentence fits the room the header
 // promises.

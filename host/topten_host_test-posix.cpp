@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -317,6 +318,27 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
   EXPECT_EQ(std::string(text), std::string(strerror(ENOENT)).substr(0, 5));
   EXPECT_FALSE(system_error_text(ENOENT, text, 1));
   EXPECT_STREQ(text, "");
+  // In a language whose texts are not ASCII, as a game that set its locale
+  // gets them: every cut falls between whole characters.
+  if (setlocale(LC_MESSAGES, "ja_JP.UTF-8") && setlocale(LC_CTYPE, "ja_JP.UTF-8")) {
+    const std::string whole = strerror(ENOENT);
+    if (static_cast<unsigned char>(whole[0]) >= 0x80) {
+      for (size_t size = 1; size <= whole.size() + 1; ++size) {
+        SCOPED_TRACE(size);
+        char cut[256];
+        system_error_text(ENOENT, cut, size);
+        const std::string got = cut;
+        ASSERT_LT(got.size(), size);
+        EXPECT_EQ(got, whole.substr(0, got.size()));
+        if (got.size() < whole.size()) {
+          EXPECT_NE(static_cast<unsigned char>(whole[got.size()]) & 0xC0, 0x80);
+          EXPECT_GE(got.size() + 3, size - 1);  // each character here is three bytes
+        }
+      }
+    }
+  }
+  setlocale(LC_MESSAGES, "C");
+  setlocale(LC_CTYPE, "C");
   // A room of one byte: the empty text, and not a byte past it.
   char one[2] = {'x', 'Z'};
   EXPECT_FALSE(system_error_text(ENOENT, one, 1));

@@ -240,6 +240,26 @@ TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
   EXPECT_STREQ(none, "");
 }
 
+// The system's text in Japanese, as Wine and Windows give it there: every
+// cut falls between whole characters.
+TEST(ToptenHostWin32, CutsTheSystemsTextBetweenCharactersInTheJapaneseCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "runs under the Japanese code page (LANG=ja_JP.UTF-8)";
+  const std::string whole = system_text(ERROR_FILE_NOT_FOUND);
+  ASSERT_GE(static_cast<unsigned char>(whole[0]), 0x80) << whole;
+  for (size_t size = 1; size <= whole.size() + 1; ++size) {
+    SCOPED_TRACE(size);
+    char cut[512];
+    system_error_text(ERROR_FILE_NOT_FOUND, cut, size);
+    const std::string got = cut;
+    ASSERT_LT(got.size(), size);
+    EXPECT_EQ(got, whole.substr(0, got.size()));
+    if (got.size() < whole.size()) {
+      EXPECT_NE(static_cast<unsigned char>(whole[got.size()]) & 0xC0, 0x80);
+      EXPECT_GE(got.size() + 3, size - 1);  // each character here is three bytes
+    }
+  }
+}
+
 // A program whose name holds 表 (0x95 0x5C), whose second byte is a
 // backslash, in a folder that ends in it too: the file beside the program
 // is in that folder, not in one cut in the middle of a character. A program

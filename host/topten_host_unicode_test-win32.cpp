@@ -154,6 +154,17 @@ TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
     ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
     EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
         << sentence;
+    // The same failure in a record of the caller's own, not this thread's
+    // last: a path that is not UTF-8 is taken to be ANSI.
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, missing.c_str(), -1, nullptr, 0) == 0) {
+      topten_failure own = failure;
+      own.system_error = 0;
+      ASSERT_EQ(topten_failure_message(&own, sentence, sizeof sentence), TOPTEN_OK);
+      EXPECT_EQ(std::string(sentence).rfind(
+                    "The exchange file \"" + shown + "\" could not be read or written; ", 0),
+                0u)
+          << sentence;
+    }
 
     EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), shown.c_str(), "Ann", 5, 20000, &place),
               TOPTEN_ERROR_FILE);

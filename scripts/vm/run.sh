@@ -5,7 +5,7 @@
 # folder writable at its own path. The command's output streams here; its exit
 # status becomes this script's.
 # Usage: scripts/vm/run.sh COMMAND [ARGS...]   (runs in the current folder,
-# which must be inside the project). VM_TIMEOUT (seconds, default 3600) bounds
+# which must be inside the project). VM_TIMEOUT (seconds, default 7200) bounds
 # the whole run; VM_MEMORY (MiB, default 4096) sizes the guest.
 set -eu
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
@@ -44,7 +44,7 @@ trap 'exit 130' INT TERM
 
 # -cpu max alone makes 32-bit processes die with a kernel oops on IRET; SMAP
 # off avoids it. No network: the guest needs none.
-timeout --kill-after=10 "${VM_TIMEOUT:-3600}" qemu-system-x86_64 \
+timeout --kill-after=10 "${VM_TIMEOUT:-7200}" qemu-system-x86_64 \
   -accel tcg,thread=multi -cpu max,-smap -smp "$(nproc)" -m "${VM_MEMORY:-4096}" \
   -nic none -no-reboot -display none -monitor none \
   -serial "file:$session/console.log" -serial "file:$session/output.log" \
@@ -63,7 +63,7 @@ tail_pid=""
 
 if [ ! -s "$session/status" ]; then
   if [ "$qemu_status" -eq 124 ] || [ "$qemu_status" -eq 137 ]; then
-    echo "vm: the time limit of ${VM_TIMEOUT:-3600} s passed; the guest was stopped" >&2
+    echo "vm: the time limit of ${VM_TIMEOUT:-7200} s passed; the guest was stopped" >&2
   else
     echo "vm: the guest ended without finishing the command (QEMU status $qemu_status)" >&2
   fi

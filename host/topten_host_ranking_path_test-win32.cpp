@@ -90,6 +90,21 @@ TEST(ToptenHostRankingPath, UnicodePathInTheUsersLocalAppDataFolder) {
   }
 }
 
+// A data folder set with closing separators still gives one separator
+// between it and the game's folder.
+TEST(ToptenHostRankingPath, ADataFolderWithClosingSeparatorsGivesOnePath) {
+  for (const wchar_t* end : {L"\\", L"/", L"\\/"}) {
+    SCOPED_TRACE(utf8_from_wide(end));
+    ScratchFolder scratch;
+    const std::wstring local = wide_from_ansi(scratch.path()) + L"\\Local";
+    make_wide_folders(local);
+    LocalAppData redirected(local + end);
+    char out[1024];
+    ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, sizeof out), TOPTEN_OK);
+    EXPECT_EQ(std::string(out), utf8_from_wide(local + L"\\Game\\r.txt"));
+  }
+}
+
 // Names refused before anything is made, `out` untouched; a folder that
 // cannot be made is named with the system's error.
 TEST(ToptenHostRankingPath, RefusesWhatIsNoPlainNameAndNamesAFolderItCannotMake) {

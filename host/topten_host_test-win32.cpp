@@ -98,7 +98,8 @@ std::string longest_path_from(std::string path) {
   const size_t longest = MAX_PATH - 5;
   while (path.size() + 1 + 40 < longest - 20) {
     path += "\\" + std::string(40, 'd');
-    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        << path;
   }
   path += "\\" + std::string(longest - path.size() - 1, 'r');
   EXPECT_EQ(path.size(), longest);
@@ -322,6 +323,8 @@ void call_on_every_path(const std::string& folder, const std::string& path) {
   topten_read(path.c_str(), entries);
   topten_read((folder + "\\missing.txt").c_str(), entries);
   topten_place_for(path.c_str(), 5, &place);
+  // The longest path, whose lock file is opened through its "\\?\" form.
+  topten_read(longest_path_from(folder).c_str(), entries);
   char beside[4096];
   topten_path_beside_program("x.txt", beside, sizeof beside);
   topten_path_beside_program_utf8("x.txt", beside, sizeof beside);

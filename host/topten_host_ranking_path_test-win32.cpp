@@ -105,6 +105,24 @@ TEST(ToptenHostRankingPath, ADataFolderWithClosingSeparatorsGivesOnePath) {
   }
 }
 
+// The library runs in the game's long-lived process: asked again and
+// again, the call keeps no memory (counted after a first call, when what the
+// system loads once is in place).
+TEST(ToptenHostRankingPath, KeepsNoMemory) {
+  ScratchFolder scratch;
+  const std::wstring local = wide_from_ansi(scratch.path()) + L"\\Local";
+  make_wide_folders(local);
+  LocalAppData redirected(local);
+  char out[1024];
+  ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, sizeof out), TOPTEN_OK);
+  const size_t heap = heap_in_use();
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, sizeof out), TOPTEN_OK);
+    EXPECT_EQ(topten_ranking_path_utf8("Game", "CON", out, sizeof out), TOPTEN_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(heap_in_use(), heap);
+}
+
 // Names refused before anything is made, `out` untouched; a folder that
 // cannot be made is named with the system's error.
 TEST(ToptenHostRankingPath, RefusesWhatIsNoPlainNameAndNamesAFolderItCannotMake) {

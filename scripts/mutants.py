@@ -244,6 +244,11 @@ def main():
     )
     parser.add_argument("--scratch", default="", help="keep the scratch copy in this folder, and reuse it")
     parser.add_argument("--survivors", action="store_true", help="only the mutants that survived the last run")
+    parser.add_argument(
+        "--keep-verdicts",
+        action="store_true",
+        help="take every earlier verdict as it is, survivors included (a run resumed with the same tests)",
+    )
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     options = parser.parse_args()
 
@@ -316,7 +321,7 @@ def main():
             started = time.time()
             if key in ledger:
                 verdict = "equivalent"
-            elif earlier.get(key) in ("caught", "does not build"):
+            elif earlier.get(key) in ("caught", "does not build") or (options.keep_verdicts and key in earlier):
                 verdict = earlier[key]
             else:
                 verdict = try_mutant(copy, path, number, new, presets_for(path, options), stages, options)

@@ -91,17 +91,18 @@ TEST(ToptenHostRankingPath, UnicodePathInTheUsersLocalAppDataFolder) {
 }
 
 // A data folder set with closing separators still gives one separator
-// between it and the game's folder.
+// between it and the game's folder; the folders missing on the way are made.
 TEST(ToptenHostRankingPath, ADataFolderWithClosingSeparatorsGivesOnePath) {
-  for (const wchar_t* end : {L"\\", L"/", L"\\/"}) {
+  for (const wchar_t* end : {L"", L"\\", L"/", L"\\/"}) {
     SCOPED_TRACE(utf8_from_wide(end));
     ScratchFolder scratch;
-    const std::wstring local = wide_from_ansi(scratch.path()) + L"\\Local";
-    make_wide_folders(local);
+    // Not there yet, three folders deep: each is made.
+    const std::wstring local = wide_from_ansi(scratch.path()) + L"\\Zo\u00eb\\AppData\\Local";
     LocalAppData redirected(local + end);
     char out[1024];
     ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, sizeof out), TOPTEN_OK);
     EXPECT_EQ(std::string(out), utf8_from_wide(local + L"\\Game\\r.txt"));
+    EXPECT_TRUE(is_folder(local + L"\\Game"));
   }
 }
 
@@ -152,9 +153,9 @@ TEST(ToptenHostRankingPath, RefusesWhatIsNoPlainNameAndNamesAFolderItCannotMake)
   topten_last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_ERROR_FILE);
   EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
-  EXPECT_NE(failure.system_error, 0u);
-  const std::string expected = scratch / "file";
-  EXPECT_EQ(std::string(failure.path).compare(0, expected.size(), expected), 0) << failure.path;
+  // The file stands where the first folder would be made: "not a folder".
+  EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_DIRECTORY));
+  EXPECT_EQ(std::string(failure.path), utf8_from_wide(wide_from_ansi(scratch / "file")));
 }
 
 }  // namespace

@@ -235,10 +235,32 @@ TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
     expected.pop_back();
   }
   EXPECT_EQ(std::string(cut), expected);
+  // Room for one byte of text gives that byte, where the text starts with
+  // a byte of its own (in every language but those of other scripts).
+  if (static_cast<unsigned char>(whole[0]) < 0x80) {
+    char two[2];
+    EXPECT_TRUE(system_error_text(ERROR_FILE_NOT_FOUND, two, sizeof two));
+    EXPECT_EQ(std::string(two), whole.substr(0, 1));
+  }
   // An error the system has no text for: none, and the room left empty.
   char none[16] = "stale";
   EXPECT_FALSE(system_error_text(0x2FFFFFFFu, none, sizeof none));
   EXPECT_STREQ(none, "");
+}
+
+// A ranking named without a folder is in the current one, which is there:
+// a missing file is a first run, not a missing folder.
+TEST(ToptenHostWin32, ARankingNamedWithoutAFolderIsInTheCurrentOne) {
+  ScratchFolder folder;
+  char current[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryA(sizeof current, current));
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  const topten_status status = topten_read_timed("ranking.txt", 0, entries);
+  SetCurrentDirectoryA(current);
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(entries[9].place, 10);
+  EXPECT_STREQ(entries[0].name, "");
 }
 
 // The system's text in Japanese, as Wine and Windows give it there: every
@@ -328,10 +350,21 @@ void call_on_every_path(const std::string& folder, const std::string& path) {
   char beside[4096];
   topten_path_beside_program("x.txt", beside, sizeof beside);
   topten_path_beside_program_utf8("x.txt", beside, sizeof beside);
+  // A failure told with the system's own text for its error.
   topten_failure failure;
-  topten_last_failure(&failure);
+  memset(&failure, 0, sizeof failure);
+  failure.status = TOPTEN_ERROR_FILE;
+  failure.subject = TOPTEN_SUBJECT_EXCHANGE_FILE;
+  failure.system_error = ERROR_FILE_NOT_FOUND;
+  strcpy(failure.path, "C:\\r.txt");
   char sentence[3 * TOPTEN_FAILURE_PATH_SIZE + 1024];
   topten_failure_message(&failure, sentence, sizeof sentence);
+  // A ranking named without a folder, in the current one.
+  char current[MAX_PATH];
+  if (GetCurrentDirectoryA(sizeof current, current) && SetCurrentDirectoryA(folder.c_str())) {
+    topten_read("bare.txt", entries);
+    SetCurrentDirectoryA(current);
+  }
   topten_pending* pending = nullptr;
   if (topten_enter_start(topten.c_str(), path.c_str(), "Bo", 9, 10000, &pending) == TOPTEN_OK) {
     for (int frame = 0; frame < 60 * 60 && topten_enter_poll(pending, &place) == TOPTEN_PENDING;

@@ -196,6 +196,16 @@ size_t heap_in_use() {
   while (_heapwalk(&block) == _HEAPOK) {
     if (block._useflag == _USEDENTRY) used += block._size;
   }
+  // The process heap too, which the system's own allocations (LocalAlloc,
+  // CoTaskMemAlloc) come from.
+  HANDLE process_heap = GetProcessHeap();
+  if (HeapLock(process_heap)) {
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(process_heap, &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData;
+    }
+    HeapUnlock(process_heap);
+  }
   return used;
 }
 

@@ -45,8 +45,8 @@ bool start_wide_caller(const std::wstring& program, const std::vector<std::strin
 // How many handles this process has open.
 int open_handles();
 
-// Bytes the C runtime's heap holds in use: what malloc gave and free did not
-// take back.
+// Bytes the C runtime's heap and the process heap hold in use: what malloc,
+// LocalAlloc or CoTaskMemAlloc gave and was not given back.
 size_t heap_in_use();
 
 #endif  // TOPTEN_TESTING_PROCESS_WIN32_H_

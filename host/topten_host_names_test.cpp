@@ -91,6 +91,7 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
       // No look-alike: emoji, a character beyond JIS, Hangul, private use.
       {"Ann\xF0\x9F\x98\x80", "Ann?", 1},
       {"\xF0\xA0\xAE\xB7\xED\x95\x9C\xEE\x80\x80", "???", 1},  // 𠮷 한 U+E000
+      {"\xF4\x8F\xBF\xBF", "?", 1},                            // U+10FFFF, the last code point
       // topten_clean_name's rules after the conversion. A hyphen is stored
       // full-width and shown back as typed; a full-width one typed is not.
       {"Jean-Luc", "Jean" + kFullWidthHyphen + "Luc", 0},
@@ -118,6 +119,9 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
        std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
       // Spaces typed first cost none of the name; a cut after a space drops it.
       {"   " + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
+      {"\t\r\n" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
+      {"\n" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
+      {"\xE3\x80\x80" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
       {std::string(TOPTEN_NAME_MAX - 1, 'n') + " x", std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
       {std::string(TOPTEN_NAME_MAX - 2, 'n') + "\xE3\x80\x80x",
        std::string(TOPTEN_NAME_MAX - 2, 'n'), 1},
@@ -153,6 +157,8 @@ TEST(ToptenHostNames, RefusesTextThatIsNotUtf8OrLeavesNoName) {
       "\xED\xA0\x80",          // a surrogate
       "\xF4\x90\x80\x80",      // beyond U+10FFFF
       "\xF8\x88\x80\x80\x80",  // five bytes
+      "\x80\x90\x80\x80",      // a continuation byte leading four
+      "\xF8\x90\x80\x80",      // no lead byte of four
       "Hana\xE8\x8A",          // cut short at the end
       "\xE8\x8A"
       "A",  // cut short before another character

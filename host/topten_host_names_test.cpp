@@ -123,6 +123,11 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
       {"\n" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
       {"\xE3\x80\x80" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
       {std::string(TOPTEN_NAME_MAX - 1, 'n') + " x", std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
+      {std::string(TOPTEN_NAME_MAX - 1, 'n') + "\tx", std::string(TOPTEN_NAME_MAX - 1, 'n'), 1},
+      // ... after two-byte characters too.
+      {"xxx" + repeat("\xE8\x8A\xB1", 115) + "\xE3\x80\x80y", "xxx" + repeat(kHana, 115), 1},
+      // Half-width katakana: one byte each, three in UTF-8.
+      {repeat("\xEF\xBD\xB1", TOPTEN_NAME_MAX), std::string(TOPTEN_NAME_MAX, '\xB1'), 0},
       {std::string(TOPTEN_NAME_MAX - 2, 'n') + "\xE3\x80\x80x",
        std::string(TOPTEN_NAME_MAX - 2, 'n'), 1},
       {"x" + repeat("\xE8\x8A\xB1", 117), "x" + repeat(kHana, 117), 0},  // exactly 235 bytes

@@ -141,6 +141,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "con",
                            "Con.txt",
                            "nul.tar.gz",
+                           "aux.log",
                            "AUX ",
                            "PRN .txt",
                            "COM1",
@@ -159,6 +160,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "\xC3",
                            "\xC0\xAF",
                            "\xED\xA0\x80",
+                           "\xED\xBF\xBF",
                            "\xF4\x90\x80\x80",
                            "\xF8\x90\x80\x80",
                            "\xC1\xBF",
@@ -198,7 +200,10 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                          "COM\xC2\xB9\xC2\xB9",
                          "CON1",
                          "AUX0",
-                         "COM\xC3\xA9"};
+                         "COM\xC3\xA9",
+                         "a",
+                         "\xDF\x8A",           // U+07CA, led by the last lead byte of two
+                         "\xF4\x8F\xBF\xBF"};  // U+10FFFF, the last code point
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");
     const Found found = ranking_path(name, name);

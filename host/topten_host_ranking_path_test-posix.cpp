@@ -203,6 +203,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                          "COM\xC3\xA9",
                          "a",
                          "\xDF\x8A",           // U+07CA, led by the last lead byte of two
+                         "\xE0\xA4\x85",       // U+0905, led by the first lead byte of three
                          "\xF4\x8F\xBF\xBF"};  // U+10FFFF, the last code point
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");

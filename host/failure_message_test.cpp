@@ -169,6 +169,13 @@ TEST(ToptenHostFailureMessage, TellsWhatFailedWhyAndWhatToDo) {
            "/r.txt\" could not be read or written: bad " + kReplacement +
            " text (system error 13); check the path, and that its folder exists and may be "
            "written."},
+      // A surrogate's and an overlong form's bytes are no character either.
+      {TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, 0, "", SystemCause::kOther,
+       "/\xED\xA0\x80\xE0\x80\xAF/r.txt",
+       "The exchange file \"/" + kReplacement + kReplacement + kReplacement + kReplacement +
+           kReplacement + kReplacement +
+           "/r.txt\" could not be read or written; check the path, and that its folder exists and "
+           "may be written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);

@@ -306,6 +306,20 @@ TEST(ToptenHostRankingPath, ADataFolderAtTheLongestPathLeavesNoRoom) {
   }
 }
 
+// Whatever error an earlier call left behind, a folder made at once is made.
+TEST(ToptenHostRankingPath, AnErrorLeftBehindChangesNothing) {
+  ScratchFolder scratch;
+  Variable xdg("XDG_DATA_HOME", scratch.path().c_str());
+  for (int left : {0, EACCES, EIO}) {
+    SCOPED_TRACE(left);
+    const std::string game = "Game" + std::to_string(left);
+    errno = left;
+    const Found found = ranking_path(game.c_str(), "r.txt");
+    EXPECT_EQ(found.status, TOPTEN_OK);
+    EXPECT_EQ(found.path, scratch / (game + "/r.txt"));
+  }
+}
+
 // Without any data folder to go by, nothing is made.
 TEST(ToptenHostRankingPath, NoHomeAndNoDataFolderIsAFileFailure) {
   Variable xdg("XDG_DATA_HOME", nullptr);

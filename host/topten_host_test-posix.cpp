@@ -318,6 +318,8 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
   EXPECT_EQ(std::string(text), std::string(strerror(ENOENT)).substr(0, 5));
   EXPECT_FALSE(system_error_text(ENOENT, text, 1));
   EXPECT_STREQ(text, "");
+  ASSERT_TRUE(system_error_text(ENOENT, text, 2));
+  EXPECT_EQ(std::string(text), std::string(strerror(ENOENT)).substr(0, 1));
   // In a language whose texts are not ASCII, as a game that set its locale
   // gets them: every cut falls between whole characters.
   if (setlocale(LC_MESSAGES, "ja_JP.UTF-8") && setlocale(LC_CTYPE, "ja_JP.UTF-8")) {

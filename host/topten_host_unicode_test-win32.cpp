@@ -104,6 +104,16 @@ TEST(ToptenHostUnicodePaths, AFailureNamesThePathAsTheCallWasGivenIt) {
     EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
     EXPECT_EQ(std::string(failure.path), missing);
 
+    // Polled to its end alike: the path as the call was given it.
+    topten_pending* missing_entry = nullptr;
+    ASSERT_EQ(topten_enter_start(topten_program().c_str(), missing.c_str(), "Ann", 5, 20000,
+                                 &missing_entry),
+              TOPTEN_OK);
+    EXPECT_EQ(poll_to_end(missing_entry, &place), TOPTEN_ERROR_FILE);
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(std::string(failure.path), missing);
+
     const std::string utf8_missing = utf8_from_wide(wide_from_ansi(missing));
     ASSERT_NE(utf8_missing, missing);
     EXPECT_EQ(

@@ -325,18 +325,7 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
   if (setlocale(LC_MESSAGES, "ja_JP.UTF-8") && setlocale(LC_CTYPE, "ja_JP.UTF-8")) {
     const std::string whole = strerror(ENOENT);
     if (static_cast<unsigned char>(whole[0]) >= 0x80) {
-      for (size_t size = 1; size <= whole.size() + 1; ++size) {
-        SCOPED_TRACE(size);
-        char cut[256];
-        system_error_text(ENOENT, cut, size);
-        const std::string got = cut;
-        ASSERT_LT(got.size(), size);
-        EXPECT_EQ(got, whole.substr(0, got.size()));
-        if (got.size() < whole.size()) {
-          EXPECT_NE(static_cast<unsigned char>(whole[got.size()]) & 0xC0, 0x80);
-          EXPECT_GE(got.size() + 3, size - 1);  // each character here is three bytes
-        }
-      }
+      expect_system_text_cut_between_characters(ENOENT, whole);
     }
   }
   setlocale(LC_MESSAGES, "C");

@@ -12,12 +12,29 @@
 #include <vector>
 
 #include "fileio/fileio.h"
+#include "host/host_platform.h"
 #include "host/topten_host_test_support.h"
 #include "testing/process.h"
 #include "testing/ranking_lines.h"
 #include "testing/scratch.h"
 
 std::string topten_program() { return program_beside_this_one("topten"); }
+
+void expect_system_text_cut_between_characters(uint32_t error, const std::string& whole) {
+  ASSERT_GE(static_cast<unsigned char>(whole[0]), 0x80) << whole;
+  for (size_t size = 1; size <= whole.size() + 1; ++size) {
+    SCOPED_TRACE(size);
+    char cut[512];
+    system_error_text(error, cut, size);
+    const std::string got = cut;
+    ASSERT_LT(got.size(), size);
+    EXPECT_EQ(got, whole.substr(0, got.size()));
+    if (got.size() < whole.size()) {
+      EXPECT_NE(static_cast<unsigned char>(whole[got.size()]) & 0xC0, 0x80);
+      EXPECT_GE(got.size() + 3, size - 1);  // each character here is three bytes
+    }
+  }
+}
 
 namespace {
 

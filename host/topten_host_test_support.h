@@ -29,4 +29,9 @@ bool game_loop_calls_are_timed();
 // natively, ERROR_PATH_NOT_FOUND on Windows.
 uint32_t path_not_found_error();
 
+// Checks the system's text for `error`, `whole` (in a language of
+// three-byte characters), cut by system_error_text to every room: each cut
+// is the longest start of whole characters that fits with its NUL.
+void expect_system_text_cut_between_characters(uint32_t error, const std::string& whole);
+
 #endif  // TOPTEN_HOST_TOPTEN_HOST_TEST_SUPPORT_H_

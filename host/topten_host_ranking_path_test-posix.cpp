@@ -204,6 +204,8 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                          "a",
                          "\xDF\x8A",           // U+07CA, led by the last lead byte of two
                          "\xE0\xA4\x85",       // U+0905, led by the first lead byte of three
+                         "\xE0\xA0\x80",       // U+0800, the least of three bytes
+                         "\xF0\x90\x80\x80",   // U+10000, the least of four bytes
                          "\xF4\x8F\xBF\xBF"};  // U+10FFFF, the last code point
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");

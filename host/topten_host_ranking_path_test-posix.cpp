@@ -169,6 +169,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "COM0",
                            "lpt0.txt",
                            "COM\xC2\xB9",
+                           "com\xC2\xB9.txt",
                            "Lpt\xC2\xB3.log",
                            "com\xC2\xB2 .txt"};
   for (const char* name : refused) {

@@ -131,6 +131,8 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
       {std::string(TOPTEN_NAME_MAX - 2, 'n') + "\xE3\x80\x80x",
        std::string(TOPTEN_NAME_MAX - 2, 'n'), 1},
       {"x" + repeat("\xE8\x8A\xB1", 117), "x" + repeat(kHana, 117), 0},  // exactly 235 bytes
+      // ... of characters whose second byte could lead another: ぁ is 82 9F.
+      {"x" + repeat("\xE3\x81\x81", 117), "x" + repeat("\x82\x9F", 117), 0},
       {"x" + repeat("\xE8\x8A\xB1", 200), "x" + repeat(kHana, 117), 1},
       {repeat("-", 300), repeat(kFullWidthHyphen, TOPTEN_NAME_MAX / 2), 1},
       {repeat("\xC3\xA9", 5000), std::string(TOPTEN_NAME_MAX, 'e'), 1},

@@ -207,6 +207,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                          "\xE0\xA4\x85",       // U+0905, led by the first lead byte of three
                          "\xE0\xA0\x80",       // U+0800, the least of three bytes
                          "\xF0\x90\x80\x80",   // U+10000, the least of four bytes
+                         "\xEF\xBC\xA1",       // Ａ, led by the last lead byte of three
                          "\xF4\x8F\xBF\xBF"};  // U+10FFFF, the last code point
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");
@@ -227,6 +228,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
   EXPECT_FALSE(file_exists(data + "/Game"));
   ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, expected.size() + 1), TOPTEN_OK);
   EXPECT_EQ(std::string(out), expected);
+  EXPECT_EQ(out[expected.size() + 1], '#');  // nothing written past the room
 }
 
 // A folder that cannot be made: the system's error and that folder's path.

@@ -157,6 +157,7 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "x.",
                            "x ",
                            "\xFF",
+                           "a\x80",
                            "\xC3",
                            "\xC0\xAF",
                            "\xED\xA0\x80",

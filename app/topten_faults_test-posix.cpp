@@ -275,7 +275,7 @@ TEST(ToptenFaults, ACrashAtAnyPointLeavesWholeFilesOnly) {
       conditions.crash_at = crash_at;
       conditions.fail = fail;
       ProcessOutcome outcome = run_topten_under(kTail, folder.path(), conditions);
-      ASSERT_TRUE(outcome.started);
+      ASSERT_TRUE(outcome.started) << outcome.output;
       std::string exchange = read_bytes(folder / "ex.txt");
       std::string rank = read_bytes(folder / "ex.txt.sys");
       // A plain rewrite cut short leaves part of the text; the replacement

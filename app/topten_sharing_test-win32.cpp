@@ -23,7 +23,7 @@ HANDLE hold(const std::string& path, DWORD share) {
 }
 
 void expect_quiet_success(const ProcessOutcome& outcome) {
-  ASSERT_TRUE(outcome.started);
+  ASSERT_TRUE(outcome.started) << outcome.output;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(outcome.output, "");
 }

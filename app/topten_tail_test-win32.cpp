@@ -48,7 +48,7 @@ TEST(ToptenTailWin32, FindsTheTailByTheSystemsRule) {
     ScratchFolder folder;
     write_bytes(folder / "ex.txt", kZedRequest);
     ProcessOutcome outcome = run_topten_command_line(c.command_line, folder.path());
-    ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.started) << outcome.output;
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(read_bytes(folder / "ex.txt"), c.entered ? zed_entered() : kZedRequest);
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), c.entered ? "2" : "<missing>");
@@ -71,7 +71,7 @@ TEST(ToptenTailWin32, RefusesTailsTooLongForAnyPath) {
     // Blanks after the path keep the keyword first; the path is then too long.
     const std::string tail = request + std::string(length - request.size(), ' ');
     ProcessOutcome outcome = run_topten_command_line(quoted + " " + tail, folder.path());
-    ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.started) << outcome.output;
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(read_bytes(folder / "ex.txt"), kZedRequest);

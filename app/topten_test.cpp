@@ -43,7 +43,7 @@ std::string ranking_with(int place, const std::string& name, const std::string& 
 const std::string kYamada = "\x8E\x52\x93\x63\x81\x40\x91\xBE\x98\x59";  // 山田　太郎
 
 void expect_quiet_success(const ProcessOutcome& outcome) {
-  ASSERT_TRUE(outcome.started);
+  ASSERT_TRUE(outcome.started) << outcome.output;
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(outcome.output, "");

@@ -59,7 +59,7 @@ TEST(ToptenUnicodePaths, EntersAnyFolderStartedWithCreateProcessW) {
       DeleteFileW((folder + L"\\ex.txt.sys").c_str());
       ProcessOutcome outcome =
           run_topten_wide_command_line(command_line(start.path), start.current);
-      ASSERT_TRUE(outcome.started);
+      ASSERT_TRUE(outcome.started) << outcome.output;
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(read_wide_bytes(folder + L"\\ex.txt"), zed_entered());
       EXPECT_EQ(read_wide_bytes(folder + L"\\ex.txt.sys"), "2");
@@ -85,7 +85,7 @@ TEST(ToptenUnicodePaths, EntersFoldersOfTheAnsiCodePageStartedWithCreateProcessA
       write_bytes(folder + "\\ex.txt", kZedRequest);
       DeleteFileA((folder + "\\ex.txt.sys").c_str());
       ProcessOutcome outcome = run_topten(TOPTEN_KEYWORD " " + path, scratch.path());
-      ASSERT_TRUE(outcome.started);
+      ASSERT_TRUE(outcome.started) << outcome.output;
       EXPECT_EQ(read_bytes(folder + "\\ex.txt"), zed_entered());
       EXPECT_EQ(read_bytes(folder + "\\ex.txt.sys"), "2");
     }
@@ -111,7 +111,7 @@ TEST(ToptenUnicodePaths, CountsThePathLimitInUtf16Units) {
     ASSERT_GT(utf8_from_wide(path).size(), size_t{MAX_PATH});
     write_wide_bytes(path, kZedRequest);
     ProcessOutcome outcome = run_topten_wide_command_line(command_line(path), L"C:\\");
-    ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.started) << outcome.output;
     EXPECT_EQ(read_wide_bytes(path), over ? kZedRequest : zed_entered());
     EXPECT_EQ(read_wide_bytes(path + L".sys"), over ? "<missing>" : "2");
   }
@@ -125,7 +125,7 @@ TEST(ToptenUnicodePaths, ALoneSurrogateEndsTheRun) {
   write_wide_bytes(base + L"\\ex.txt", kZedRequest);
   ProcessOutcome outcome =
       run_topten_wide_command_line(command_line(base + L"\\ex.txt\xd83c"), base);
-  ASSERT_TRUE(outcome.started);
+  ASSERT_TRUE(outcome.started) << outcome.output;
   EXPECT_EQ(read_wide_bytes(base + L"\\ex.txt"), kZedRequest);
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"ex.txt"});
 }

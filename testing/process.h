@@ -9,7 +9,8 @@ struct ProcessOutcome {
   bool started = false;
   int exit_status = -1;  // valid when the process ended normally
   bool exited = false;   // false when it was killed by a signal
-  std::string output;    // everything it wrote to stdout and stderr
+  std::string output;    // everything it wrote to stdout and stderr, or why it
+                         // did not start
 };
 
 // The path of the program `name` built beside the test program (".exe"

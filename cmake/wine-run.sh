@@ -1,7 +1,11 @@
 #!/bin/sh
 # Runs a Windows program under Wine: wine-run.sh win32|win64 PREFIX PROGRAM [ARGS...]
-# The prefix is private to the build tree and made once; a persistent
-# wineserver keeps every later start fast.
+# The prefix is private to the build tree and made once. Its Wine server is
+# started persistent, before anything else of the prefix runs: a server that
+# Wine starts on its own (Debian's wineserver passes -p0) ends the moment its
+# last program ends, and a program started while it shuts down can fail to
+# start a process (CreateProcess fails with ERROR_INTERNAL_ERROR). A server
+# runs already, and `wineserver -p` changes nothing, once one has started.
 set -eu
 arch=$1
 prefix=$2
@@ -15,13 +19,14 @@ fi
 if [ ! -f "$prefix/.topten-ready" ]; then
   mkdir -p "$prefix"
   # Only the first start makes the prefix; the others wait for it. The lock's
-  # descriptor is closed for wineboot: the Wine server it starts would
-  # otherwise inherit it and hold the lock for as long as it lives, and every
-  # later first start of this prefix would wait for it forever.
+  # descriptor is closed for the Wine server and wineboot: a server that
+  # inherited it would hold the lock for as long as it lives, and every later
+  # first start of this prefix would wait for it forever.
   (
     flock 9
     if [ ! -f "$prefix/.topten-ready" ]; then
-      "$loader" wineboot --init </dev/null >"$prefix.log" 2>&1 9>&- || true
+      wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- || true
+      "$loader" wineboot --init </dev/null >>"$prefix.log" 2>&1 9>&- || true
       touch "$prefix/.topten-ready"
     fi
   ) 9>"$prefix.lock"

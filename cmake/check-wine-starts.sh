@@ -73,7 +73,9 @@ while [ "$round" -le "$rounds" ]; do
     echo "round $round: the prefix's lock is still held after every start ended"
     failed=1
   fi
+  # A prefix takes over a gigabyte: only one is kept at a time.
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$prefix" "$prefix.lock" "$prefix.log"
   echo "round $round: $starters starts together on a fresh prefix"
   round=$((round + 1))
 done

@@ -18,7 +18,7 @@ bool start_with(Start start, Caller* caller) {
   SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0);
   PROCESS_INFORMATION process = {};
-  BOOL started = start_process([&] { return start(input_read, output_write, &process); });
+  BOOL started = start(input_read, output_write, &process);
   CloseHandle(input_read);
   CloseHandle(output_write);
   if (!started) {

@@ -40,7 +40,7 @@ ProcessOutcome run_and_collect(Start start) {
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
 
   PROCESS_INFORMATION process = {};
-  BOOL started = start_process([&] { return start(write_end, &process); });
+  BOOL started = start(write_end, &process);
   DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(write_end);
   if (!started) {
@@ -69,9 +69,9 @@ ProcessOutcome run_and_collect(Start start) {
 
 ProcessOutcome run_topten_command_line(const std::string& command_line, const std::string& folder) {
   std::string program = program_beside_this_one("topten");
+  // CreateProcessA may write into the command line.
+  std::string writable = command_line;
   return run_and_collect([&](HANDLE output, PROCESS_INFORMATION* process) {
-    // CreateProcessA may write into the command line.
-    std::string writable = command_line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -86,8 +86,8 @@ ProcessOutcome run_topten_command_line(const std::string& command_line, const st
 ProcessOutcome run_topten_wide_command_line(const std::wstring& command_line,
                                             const std::wstring& folder) {
   std::wstring program = wide_from_ansi(program_beside_this_one("topten"));
+  std::wstring writable = command_line;
   return run_and_collect([&](HANDLE output, PROCESS_INFORMATION* process) {
-    std::wstring writable = command_line;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

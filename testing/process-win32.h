@@ -5,33 +5,12 @@
 #define TOPTEN_TESTING_PROCESS_WIN32_H_
 
 #include <stddef.h>
-#include <stdio.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "testing/caller.h"
 #include "testing/process.h"
-
-// Calls `start` (a CreateProcess call) until it succeeds, at most three
-// times, and returns its result, with the last error kept for the caller.
-// Wine, rarely, loses a new process while bringing it up: CreateProcess
-// fails before any of the program's code has run, and the same start then
-// works. A program that cannot be started at all still fails every time.
-template <typename Start>
-BOOL start_process(Start start) {
-  for (int attempt = 1;; ++attempt) {
-    if (start()) return TRUE;
-    DWORD error = GetLastError();
-    if (attempt == 3) {
-      SetLastError(error);
-      return FALSE;
-    }
-    fprintf(stderr, "CreateProcess failed with error %lu; starting again\n",
-            static_cast<unsigned long>(error));
-  }
-}
 
 // Starts topten, which sits beside the test program, with `command_line`
 // given verbatim to CreateProcessA, in the working folder `folder`.

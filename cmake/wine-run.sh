@@ -4,8 +4,9 @@
 # started persistent, before anything else of the prefix runs: a server that
 # Wine starts on its own (Debian's wineserver passes -p0) ends the moment its
 # last program ends, and a program started while it shuts down can fail to
-# start a process (CreateProcess fails with ERROR_INTERNAL_ERROR). A server
-# runs already, and `wineserver -p` changes nothing, once one has started.
+# start a process (CreateProcess fails with ERROR_INTERNAL_ERROR). Once any
+# server runs, a later `wineserver -p` finds it and changes nothing, so the
+# persistent one must come first.
 set -eu
 arch=$1
 prefix=$2

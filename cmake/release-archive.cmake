@@ -10,8 +10,8 @@
 #
 # The folders are named as the Windows SDK and Visual Studio name the widths
 # (Lib\um\x86, Lib\um\x64, the x64 platform), where a Visual C++ user looks.
-if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
-  return()  # the 64-bit build is the x64/ half, driven from the 32-bit one
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4 OR DEFINED TOPTEN_DRIVING_BUILD_EPOCH)
+  return()  # the 64-bit build is the x64/ half, driven from the 32-bit one; a half makes none
 endif()
 set(TOPTEN_ARCHIVE_NAME topten-${PROJECT_VERSION}-windows)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -84,6 +84,11 @@ list(APPEND archive_entries x86/topten_host.dll=$<TARGET_FILE:topten_host_dll>
 foreach(file ${x64_files})
   list(APPEND archive_entries x64/${file}=${TOPTEN_X64_DIR}/${file})
 endforeach()
+
+# The .NET library and its NuGet package (csharp.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/csharp.cmake)
+list(APPEND archive_entries ${TOPTEN_CSHARP_ARCHIVE_ENTRIES})
+list(APPEND archive_inputs ${TOPTEN_CSHARP_ARCHIVE_INPUTS})
 
 set(archive ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip)
 add_custom_command(

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compiles the archive's ready C# or Delphi file (bindings/csharp/Topten.cs,
-bindings/delphi/Topten.pas) exactly as it stands, with only the library's
-name changed to the native one, together with a test program in that
+bindings/delphi/Topten.pas) exactly as it stands (Delphi's with only the
+library's name changed to the native one), together with a test program in that
 language beside it, and runs it against the native shared library and the
 real topten.
 
@@ -36,9 +36,11 @@ def run(command, env=None):
 
 
 def csharp(block, work, library_folder, program, environment):
-    # Mono finds "topten_host" as libtopten_host.so on the library path.
+    # As it ships: Mono finds "topten_host" as libtopten_host.so on the
+    # library path, as Windows finds topten_host.dll.
+    native_name(block, '"topten_host"', '"topten_host"')
     with open(os.path.join(work, "Topten.cs"), "w", encoding="utf-8") as f:
-        f.write(native_name(block, '"topten_host.dll"', '"topten_host"'))
+        f.write(block)
     exe = os.path.join(work, "declarations_test.exe")
     run([shutil.which("mcs") or "mcs", "-nologo", "-warnaserror", "-out:" + exe,
          os.path.join(work, "Topten.cs"), os.path.join(HERE, "csharp", "declarations_test.cs")])

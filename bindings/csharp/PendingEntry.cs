@@ -33,10 +33,11 @@ namespace Topten
         internal static PendingEntry Start(byte[] program, byte[] path, byte[] name, int score, uint timeLimitMs)
         {
             PendingHandle handle;
-            if (topten_enter_start_utf8(program, path, name, score, timeLimitMs, out handle) != (int)Status.Ok)
+            int status = topten_enter_start_utf8(program, path, name, score, timeLimitMs, out handle);
+            if (status != (int)Status.Ok)
             {
                 handle.Dispose();
-                throw ToptenException.FromLastFailure();
+                throw ToptenException.FromLastFailure(status, Subject.None);
             }
             return new PendingEntry(handle);
         }

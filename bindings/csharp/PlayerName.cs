@@ -29,8 +29,7 @@ namespace Topten
             byte[] utf8 = Text.Utf8Z(typed, "typed");
             byte[] name = new byte[Limits.NameMax + 1];
             int changed;
-            if (Native.topten_name_from_utf8(utf8, name, (UIntPtr)name.Length, out changed) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_name_from_utf8(utf8, name, (UIntPtr)name.Length, out changed), Subject.Name);
             byte[] stored = Text.UpToNul(name);
             return new PlayerName(stored, Show(stored), changed != 0);
         }
@@ -54,8 +53,7 @@ namespace Topten
         internal static string Show(byte[] sjis)
         {
             byte[] shown = new byte[3 * sjis.Length + 1];
-            if (Native.topten_name_to_utf8(Text.WithNul(sjis), shown, (UIntPtr)shown.Length) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_name_to_utf8(Text.WithNul(sjis), shown, (UIntPtr)shown.Length), Subject.Name);
             return Text.FromUtf8(shown);
         }
     }

@@ -54,8 +54,7 @@ namespace Topten
             byte[] folder = Text.Utf8Z(gameFolder, "gameFolder");
             byte[] file = Text.Utf8Z(fileName, "fileName");
             byte[] room = new byte[Limits.FailurePathSize];
-            if (Native.topten_ranking_path_utf8(folder, file, room, (UIntPtr)room.Length) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_ranking_path_utf8(folder, file, room, (UIntPtr)room.Length), Subject.Folder);
             return Text.FromUtf8(room);
         }
 
@@ -92,8 +91,7 @@ namespace Topten
         /// <exception cref="ToptenException">What an entry would fail on.</exception>
         public void Check()
         {
-            if (Native.topten_check_utf8(programUtf8, pathUtf8) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_check_utf8(programUtf8, pathUtf8), Subject.None);
         }
 
         /// <summary>
@@ -105,8 +103,7 @@ namespace Topten
         public int WouldPlace(int score, int timeLimitMs = Limits.DefaultTimeLimitMs)
         {
             int place;
-            if (Native.topten_place_for_utf8(pathUtf8, score, Limit(timeLimitMs), out place) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_place_for_utf8(pathUtf8, score, Limit(timeLimitMs), out place), Subject.None);
             return place;
         }
 
@@ -125,9 +122,8 @@ namespace Topten
         {
             if (name == null) throw new ArgumentNullException("name");
             int place;
-            if (Native.topten_enter_utf8(programUtf8, pathUtf8, name.Terminated(), score, Limit(timeLimitMs),
-                                         out place) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_enter_utf8(programUtf8, pathUtf8, name.Terminated(), score, Limit(timeLimitMs),
+                                         out place), Subject.None);
             return place;
         }
 
@@ -138,8 +134,7 @@ namespace Topten
         public RankingLine[] Read(int timeLimitMs = Limits.DefaultTimeLimitMs)
         {
             Native.Entry[] entries = new Native.Entry[Limits.RankingSlots];
-            if (Native.topten_read_utf8(pathUtf8, Limit(timeLimitMs), entries) != (int)Status.Ok)
-                throw ToptenException.FromLastFailure();
+            ToptenException.ThrowIfFailed(Native.topten_read_utf8(pathUtf8, Limit(timeLimitMs), entries), Subject.None);
             RankingLine[] lines = new RankingLine[entries.Length];
             for (int i = 0; i < entries.Length; ++i) lines[i] = new RankingLine(entries[i]);
             return lines;

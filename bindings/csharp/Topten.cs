@@ -41,35 +41,27 @@ namespace Topten
         const string Library = "topten_host";
         const CallingConvention Call = CallingConvention.StdCall;
 
-        /// <summary>topten_entry: one line of the ranking.</summary>
+#pragma warning disable 1591 // each record and call is documented in topten_host.h
+        /// <summary>topten_entry: one line of the ranking (place 1 to 10; name and score text NUL-terminated, the name in Shift-JIS).</summary>
         [StructLayout(LayoutKind.Sequential)]
         public struct Entry
         {
-            /// <summary>1 to 10.</summary>
             public int place;
-            /// <summary>Shift-JIS, NUL-terminated; empty for an empty slot.</summary>
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)] public byte[] name;
-            /// <summary>The score as written, NUL-terminated.</summary>
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)] public byte[] score_text;
-            /// <summary>The score's value, as the program compares it.</summary>
             public int score;
         }
 
-        /// <summary>topten_failure: what a failing call concerned.</summary>
+        /// <summary>topten_failure: what a failing call concerned (a <see cref="Status"/>, the system's error, a <see cref="Subject"/>, the path NUL-terminated).</summary>
         [StructLayout(LayoutKind.Sequential)]
         public struct Failure
         {
-            /// <summary>A <see cref="Status"/> value.</summary>
             public int status;
-            /// <summary>errno, or GetLastError() on Windows; 0 when no system call failed.</summary>
             public uint system_error;
-            /// <summary>A <see cref="Subject"/> value.</summary>
             public int subject;
-            /// <summary>The path concerned, NUL-terminated, as the call was given it.</summary>
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4096)] public byte[] path;
         }
 
-#pragma warning disable 1591 // each call is documented in topten_host.h
         [DllImport(Library, CallingConvention = Call)] public static extern IntPtr topten_status_text(int status);
         [DllImport(Library, CallingConvention = Call)] public static extern int topten_enter(byte[] program, byte[] exchange_path, byte[] name, int score, out int place);
         [DllImport(Library, CallingConvention = Call)] public static extern int topten_enter_timed(byte[] program, byte[] exchange_path, byte[] name, int score, uint time_limit_ms, out int place);

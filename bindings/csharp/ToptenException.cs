@@ -45,11 +45,27 @@ namespace Topten
         /// <summary>The developer's sentence: role and path, the system's text and number, and the remedy naming the call to use.</summary>
         public string Detail { get { return detail; } }
 
-        // The failure the calling thread's last call left.
-        internal static ToptenException FromLastFailure()
+        // Throws the failure of a call that returned `status`, unless it is Ok.
+        internal static void ThrowIfFailed(int status, Subject subject)
+        {
+            if (status != (int)Status.Ok) throw FromLastFailure(status, subject);
+        }
+
+        // The failure the calling thread's last call left, which returned
+        // `status`. A library whose call of that kind leaves no record (the
+        // name calls of 1.1) is told by the status alone, with the subject
+        // the call concerns.
+        internal static ToptenException FromLastFailure(int status, Subject subject)
         {
             Native.Failure failure;
             Native.topten_last_failure(out failure);
+            if (failure.status != status)
+            {
+                failure.status = status;
+                failure.system_error = 0;
+                failure.subject = (int)subject;
+                failure.path = new byte[Limits.FailurePathSize];
+            }
             return FromRecord(failure);
         }
 

@@ -145,9 +145,12 @@ set(TOPTEN_CSHARP_ARCHIVE_ENTRIES bindings/Topten.dll=${TOPTEN_CSHARP_DLL}
     bindings/Topten.xml=${TOPTEN_CSHARP_XML}
     bindings/Topten.${PROJECT_VERSION}.nupkg=${TOPTEN_NUPKG})
 set(TOPTEN_CSHARP_ARCHIVE_INPUTS ${TOPTEN_CSHARP_DLL} ${TOPTEN_CSHARP_XML} ${TOPTEN_NUPKG})
+list(APPEND TOPTEN_CSHARP_ARCHIVE_ENTRIES examples/game.cs=${PROJECT_SOURCE_DIR}/examples/game.cs)
+list(APPEND TOPTEN_CSHARP_ARCHIVE_INPUTS ${PROJECT_SOURCE_DIR}/examples/game.cs)
 if(NOT WIN32)
   install(FILES ${TOPTEN_CSHARP_DLL} ${TOPTEN_CSHARP_XML} ${TOPTEN_NUPKG}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/topten/csharp)
+  install(FILES examples/game.cs DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 if(TARGET package AND NOT WIN32)
   add_dependencies(package topten_csharp topten_nupkg)

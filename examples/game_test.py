@@ -8,7 +8,9 @@ leave them as they were.
 
     game_test.py [--wine PREFIX] GAME [FILE...] [-- RUNNER...]
 
-GAME and each FILE (the program, a DLL) are copied into the game's folder.
+GAME and each FILE (the program, a DLL, a shared library) are copied into
+the game's folder; RUNNER may also be the runtime that runs a C# game
+(mono).
 Natively the ranking is kept under a scratch XDG_DATA_HOME; under Wine
 (--wine, RUNNER the command that runs a program there) in the prefix's
 AppData\\Local, which is removed first.
@@ -134,7 +136,7 @@ def main():
         os.makedirs(alone)
         shutil.copy(player.game, alone)
         for file in files:
-            if file.endswith(".dll"):
+            if file.endswith((".dll", ".so")):
                 shutil.copy(file, alone)
         code, output = player.run("500", "Taro", game=os.path.join(alone, os.path.basename(game)))
         output += f"(exit status {code})\n"

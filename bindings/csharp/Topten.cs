@@ -1,9 +1,9 @@
 // The declarations of every call of topten_host.h for C#, checked against the
 // header and run by the project's tests. Topten.dll is built on them (the
 // Ranking class and its kin); a game that wants the calls themselves adds
-// this file alone to its project. "topten_host" is found as topten_host.dll
-// on Windows and libtopten_host.so on Linux: ship the one of the game's
-// width (x86 or x64) beside the game.
+// this file alone to its project. The library, named topten_host, is found
+// as topten_host.dll on Windows and libtopten_host.so on Linux: ship the one
+// of the game's width (x86 or x64) beside the game.
 using System;
 using System.Runtime.InteropServices;
 

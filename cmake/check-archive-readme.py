@@ -17,7 +17,8 @@ characters:
   snippets  compiles each C block (```c) of README.md and PROTOCOL.md with
             the archive's header, warnings as errors, and links it with the
             library's sources as the quick start's build line names them;
-            compiles the C# lines (Mono's mcs) and the Python block.
+            compiles the C# lines (Mono's mcs, with the archive's Topten.dll)
+            and the Python block.
 
     check-archive-readme.py newcomer BUILD_DIR ARCHIVE_NAME SOURCE_DIR PREFIX RUNNER...
     check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER CXX_COMPILER
@@ -257,15 +258,16 @@ def check_snippets(build, name, cc, cxx):
             if code != 0:
                 problems.append(f"{document}'s C block {number} does not build:\n{snippet}{output}")
         readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-        # C# lines, in a method of a program of their own, by Mono's compiler.
+        # C# lines, in a method of a program of their own, by Mono's compiler,
+        # with the archive's Topten.dll (and the .NET Standard it needs).
         for number, snippet in enumerate(blocks(readme, "csharp"), 1):
             program = os.path.join(top, f"csharp-{number}.cs")
             with open(program, "w", encoding="utf-8") as out:
-                out.write("using System;\nusing System.IO;\nusing System.Reflection;\n"
+                out.write("using System;\nusing System.IO;\nusing System.Reflection;\nusing Topten;\n"
                           "static class Snippet {\n  static void Main() {\n" + snippet
                           + "  }\n}\n")
-            code, output = run(["mcs", "-warnaserror", "-nowarn:219", "-out:" + program + ".exe",
-                                program], top)
+            code, output = run(["mcs", "-warnaserror", "-nowarn:219", "-r:Facades/netstandard.dll",
+                                "-r:bindings/Topten.dll", "-out:" + program + ".exe", program], top)
             if code != 0:
                 problems.append(f"README's C# block {number} does not compile:\n{snippet}{output}")
         for number, snippet in enumerate(blocks(readme, "python"), 1):

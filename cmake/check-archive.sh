@@ -35,8 +35,11 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
     print(info.filename, calendar.timegm(info.date_time + (0, 0, 0)), exact)
 EOF
 )
-expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
-bindings/topten_host.py examples/game.c src/fileio/fileio-win32.cpp \
+version=${name#topten-}
+version=${version%-windows}
+expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.$version.nupkg bindings/Topten.cs \
+bindings/Topten.dll bindings/Topten.pas bindings/Topten.xml \
+bindings/topten_host.py examples/game.c examples/game.cs src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
@@ -73,7 +76,9 @@ for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
   bindings/topten_host.py=$source/bindings/python/topten_host.py \
-  examples/game.c=$source/examples/game.c; do
+  examples/game.c=$source/examples/game.c examples/game.cs=$source/examples/game.cs \
+  bindings/Topten.dll=csharp/Topten.dll bindings/Topten.xml=csharp/Topten.xml \
+  bindings/Topten.$version.nupkg=csharp/Topten.$version.nupkg; do
   cmp "$top/${pair%%=*}" "${pair#*=}" || status=1
 done
 # Each width's programs are of that width (the PE header's machine field).
@@ -85,6 +90,17 @@ for file in topten.exe x86/topten_host.dll x64/topten.exe x64/topten_host.dll; d
   case "$file" in x64/*) want=x86-64 ;; *) want=i386 ;; esac
   seen=$("$python" -c "$machine" "$top/$file")
   [ "$seen" = "$want" ] || { echo "$file is for $seen, not $want"; status=1; }
+done
+# The package's Windows files are the archive's own: both Windows folders
+# hold the 32-bit topten.exe.
+for pair in runtimes/win-x86/native/topten_host.dll=x86/topten_host.dll \
+  runtimes/win-x86/native/topten.exe=topten.exe \
+  runtimes/win-x64/native/topten_host.dll=x64/topten_host.dll \
+  runtimes/win-x64/native/topten.exe=topten.exe; do
+  "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    "$top/bindings/Topten.$version.nupkg" "${pair%%=*}" >"$scratch/from-package"
+  cmp -s "$scratch/from-package" "$top/${pair#*=}" ||
+    { echo "the package's ${pair%%=*} is not the archive's ${pair#*=}"; status=1; }
 done
 [ "$status" -eq 0 ] || exit 1
 echo "$name.zip: the 32-bit topten.exe (the tested one), the host library of each width, the" \

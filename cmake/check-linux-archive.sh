@@ -70,7 +70,12 @@ f 0644 share/doc/topten/LICENSE
 f 0644 share/doc/topten/README.md
 d 0755 share/doc/topten/examples
 f 0644 share/doc/topten/examples/game.c
+f 0644 share/doc/topten/examples/game.cs
 d 0755 share/topten
+d 0755 share/topten/csharp
+f 0644 share/topten/csharp/Topten.$version.nupkg
+f 0644 share/topten/csharp/Topten.dll
+f 0644 share/topten/csharp/Topten.xml
 d 0755 share/topten/python
 f 0644 share/topten/python/topten_host.py"
 listing=$(echo "$entries" | sed -E "s|^(. [0-7]+) [^ ]+ [^ ]+ $name/?|\1 |; s|^(. [0-7]+) \$|\1 .|")
@@ -131,6 +136,12 @@ grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the te
 grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
 cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"
+cmp "$top/share/doc/topten/examples/game.cs" "$source/examples/game.cs" ||
+  problem "share/doc/topten/examples/game.cs is not examples/game.cs"
+for file in Topten.dll Topten.xml Topten.$version.nupkg; do
+  cmp "$top/share/topten/csharp/$file" "$build/csharp/$file" ||
+    problem "share/topten/csharp/$file is not the build's, which the tests ran"
+done
 readelf -SW "$top/lib/libtopten_host.a" | grep '\.debug' && problem "libtopten_host.a has debug sections"
 soname=$(readelf -dW "$top/lib/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "$so.$major" ] || problem "SONAME is '$soname', not $so.$major"
@@ -138,6 +149,15 @@ exported=$(nm -D --defined-only "$top/lib/$so.$version" | awk '{ print $3 }' | s
 declared=$(sed -n 's/^TOPTEN_API .*TOPTEN_CALL \([a-z0-9_]*\)(.*/\1/p' "$top/include/topten_host.h" | sort)
 [ "$exported" = "$declared" ] || problem "exported: $exported
 declared in topten_host.h: $declared"
+
+# The package's Linux files are the archive's own.
+for pair in runtimes/linux-x64/native/libtopten_host.so=lib/$so.$version \
+  runtimes/linux-x64/native/topten=bin/topten; do
+  "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    "$top/share/topten/csharp/Topten.$version.nupkg" "${pair%%=*}" >"$scratch/from-package"
+  cmp -s "$scratch/from-package" "$top/${pair#*=}" ||
+    problem "the package's ${pair%%=*} is not the archive's ${pair#*=}"
+done
 
 [ "$status" -eq 0 ] || exit 1
 echo "$name.tar.gz: the tested program and library, stripped, needing only the C library," \

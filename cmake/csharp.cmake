@@ -53,7 +53,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(topten_csharp ALL DEPENDS ${TOPTEN_CSHARP_DLL} ${TOPTEN_CSHARP_XML})
 
-# The other platforms' native files, each from a half of this build.
+# The other platforms' native files, each from a half of this build
+# (half_arguments: more settings for the half).
 include(ExternalProject)
 function(topten_native_half name toolchain build_type)
   if(toolchain)
@@ -69,7 +70,7 @@ function(topten_native_half name toolchain build_type)
     CMAKE_GENERATOR ${CMAKE_GENERATOR}
     CMAKE_ARGS ${toolchain_arg} -DCMAKE_BUILD_TYPE=${build_type} -DTOPTEN_TESTS=OFF
                -DTOPTEN_KEYWORD=${TOPTEN_KEYWORD}
-               -DTOPTEN_DRIVING_BUILD_EPOCH=${TOPTEN_SOURCE_DATE_EPOCH}
+               -DTOPTEN_DRIVING_BUILD_EPOCH=${TOPTEN_SOURCE_DATE_EPOCH} ${half_arguments}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${targets}
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${ARGN}
@@ -84,6 +85,7 @@ if(WIN32)
   # the Linux files come from a half built as the native preset builds them
   # and stripped as the Linux archive's are.
   set(linux_half ${PROJECT_BINARY_DIR}/topten_linux_half)
+  set(half_arguments -DTOPTEN_BUILD_FOLDER_NAMED=build/native)
   topten_native_half(topten_linux_half "" RelWithDebInfo ${linux_half}/topten ${linux_half}/${so})
   set(x86_program $<TARGET_FILE:topten>)
   set(x86_library $<TARGET_FILE:topten_host_dll>)

@@ -60,6 +60,13 @@ message(STATUS "SOURCE_DATE_EPOCH ${TOPTEN_SOURCE_DATE_EPOCH}, from ${epoch_orig
 # relative to their tree (this covers __FILE__ and any debug information).
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+# The debug information names the build folder as the compiler's working
+# folder, relative to the sources: a half built elsewhere for another build
+# (csharp.cmake) names the folder of the preset it stands for, so that its
+# stripped files are that preset's byte for byte (their build ID hashes it).
+if(TOPTEN_BUILD_FOLDER_NAMED)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=${TOPTEN_BUILD_FOLDER_NAMED}>")
+endif()
 
 # Marks a program or DLL as shipped in the release archive: stripped of every
 # symbol and debug section, linked with SOURCE_DATE_EPOCH set (MinGW's ld

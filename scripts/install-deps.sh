@@ -15,6 +15,10 @@ for part in "$@"; do
       # and Delphi declarations, which the tests run against the native
       # libtopten_host.so (bindings/csharp, bindings/delphi).
       want="$want mono-mcs mono-runtime fp-compiler fp-units-rtl"
+      # Topten.dll is compiled against Mono's reference assemblies; Debian's
+      # nuget installs its package in the tests, whose Windows files the
+      # MinGW-w64 compilers build.
+      want="$want mono-devel nuget g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix"
       # A game built from the installed kit and the Linux release archive:
       # by make with pkg-config, and checked with binutils' readelf and nm.
       want="$want make pkgconf binutils"
@@ -27,6 +31,8 @@ for part in "$@"; do
       # LLVM's dlltool makes the Visual C++ import libraries; clang and
       # lld-link build the test program for the Visual C++ ABI against them.
       want="$want llvm clang lld"
+      # Topten.dll and its package, in the archive (Mono's mcs).
+      want="$want mono-mcs mono-devel"
       ;;
     # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;

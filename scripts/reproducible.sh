@@ -96,6 +96,19 @@ for preset in "$@"; do
   fi
 done
 
+# The one NuGet package, which each preset's archive carries (csharp.cmake):
+# the same bytes from both.
+set -- $(cd "$first" && ls build/*/csharp/Topten.*.nupkg 2>/dev/null)
+if [ $# -eq 2 ]; then
+  compared=$((compared + 1))
+  if cmp -s "$first/$1" "$first/$2"; then
+    echo "identical: $1 and $2"
+  else
+    echo "DIFFERS:   $1 and $2"
+    differing=$((differing + 1))
+  fi
+fi
+
 echo "compared $compared files of $# presets in $(($(date +%s) - started)) s"
 if [ "$differing" -ne 0 ]; then
   echo "reproducible.sh: $differing files differ between the two builds of $commit"

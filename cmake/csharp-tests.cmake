@@ -27,3 +27,10 @@ add_test(NAME csharp_package
                  ${TOPTEN_CSHARP_DLL} ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_VERSION}
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(csharp_package PROPERTIES TIMEOUT 1800 LABELS "kit;release")
+# The Linux README's C# lines, run as written from the unpacked archive.
+add_test(NAME linux_readme_csharp
+         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-readme-csharp.py
+                 ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz
+                 "${PROJECT_BINARY_DIR}/kit Zoë ランキング/readme csharp" ${PROJECT_SOURCE_DIR})
+set_tests_properties(linux_readme_csharp PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
+                     LABELS "kit;release" TIMEOUT 900)

@@ -98,13 +98,16 @@ done
 
 # The one NuGet package, which each preset's archive carries (csharp.cmake):
 # the same bytes from both.
-set -- $(cd "$first" && ls build/*/csharp/Topten.*.nupkg 2>/dev/null)
-if [ $# -eq 2 ]; then
+packages=$(cd "$first" && ls build/*/csharp/Topten.*.nupkg 2>/dev/null | tr '\n' ' ')
+one=${packages%% *}
+other=${packages#* }
+other=${other% }
+if [ -n "$one" ] && [ -n "$other" ] && [ "$one" != "$other" ]; then
   compared=$((compared + 1))
-  if cmp -s "$first/$1" "$first/$2"; then
-    echo "identical: $1 and $2"
+  if cmp -s "$first/$one" "$first/$other"; then
+    echo "identical: $one and $other"
   else
-    echo "DIFFERS:   $1 and $2"
+    echo "DIFFERS:   $one and $other"
     differing=$((differing + 1))
   fi
 fi

@@ -3,7 +3,8 @@
 references it (with Mono's netstandard facade), and runs it under Mono with
 the native library beside it as libtopten_host.so, the real topten and the
 stand-ins, in a scratch folder whose name holds a space and non-ASCII
-characters; the ranking's data folder is the scratch folder's "data".
+characters; the ranking's data folder is the scratch folder's "data", and
+HOME is there too.
 
     run_library_test.py TOPTEN_DLL LIBRARY TOPTEN STAND_INS_FOLDER VERSION
 """
@@ -35,7 +36,8 @@ def main():
         run(["mcs", "-nologo", "-warnaserror", "-r:Facades/netstandard.dll",
              "-r:" + os.path.join(game, "Topten.dll"), "-out:" + exe,
              os.path.join(HERE, "library_test.cs")])
-        environment = dict(os.environ, XDG_DATA_HOME=os.path.join(game, "data"))
+        environment = dict(os.environ, XDG_DATA_HOME=os.path.join(game, "data"),
+                           HOME=os.path.join(work, "home"))
         environment.pop("LD_LIBRARY_PATH", None)
         run(["mono", exe, os.path.abspath(program), os.path.abspath(stand_ins), game, version],
             env=environment, cwd=work)

@@ -161,7 +161,14 @@ static class LibraryTest
         Ranking ignored = new Ranking(StandIn("does_nothing"), path);
         Failed("Enter through a program that writes nothing", Thrown(() => ignored.Enter("Dee", 50, Minute)),
                Status.ErrorNotEntered, Subject.Program, StandIn("does_nothing"));
+        Ranking stalls = new Ranking(StandIn("sleeps"), path);
+        Failed("Enter through a program that never ends", Thrown(() => stalls.Enter("Dee", 50, Limits.SmallestEntryLimitMs)),
+               Status.ErrorTimeLimit, Subject.Program, StandIn("sleeps"));
         Same("the ranking after the failures", Lines(ranking), before);
+        Ranking unknown = Fresh("place unknown", StandIn("garbles_sleeps"));
+        Failed("Enter through a program ended after it garbled the ranking",
+               Thrown(() => unknown.Enter("Dee", 50, Limits.SmallestEntryLimitMs)),
+               Status.EnteredPlaceUnknown, Subject.ExchangeFile, unknown.Path);
         bool refused = false;
         try { new Ranking(program, "a\0b"); } catch (ArgumentException) { refused = true; }
         Check("a path holding a 0 character is refused", refused, "");

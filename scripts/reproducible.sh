@@ -86,6 +86,8 @@ for preset in "$@"; do
       inside=${file#*/}
       case "$inside" in
         x86/*.dll | x86/*.lib) compare "$out/${inside#x86/}" ;;
+        # The .NET library, which both archives carry (csharp.cmake).
+        bindings/Topten.dll | share/topten/csharp/Topten.dll) compare "$out/csharp/Topten.dll" ;;
         *.exe | *.dll | *.lib) compare "$out/$inside" ;;
       esac
     done

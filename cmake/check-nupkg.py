@@ -6,8 +6,8 @@ there too):
   - the package itself: its entries in name order, each dated EPOCH, its
     manifest's id and version, and Topten.dll the build's own;
   - Debian's nuget installs it from a local folder into a fresh one;
-  - the installed files: lib/netstandard2.0/Topten.dll and its XML
-    documentation, each platform's host library and program of the width
+  - the installed files: lib/netstandard2.0/Topten.dll, referring to
+    netstandard 2.0 alone, and its XML documentation, each platform's host library and program of the width
     its folder names (the 32-bit topten.exe on both Windows platforms), the
     README, the license;
   - the sample game, compiled with mcs against the installed Topten.dll
@@ -107,6 +107,13 @@ def check_installed(top):
     for name in ("lib/netstandard2.0/Topten.dll", "lib/netstandard2.0/Topten.xml", "README.md", "LICENSE"):
         if not os.path.isfile(os.path.join(top, name)):
             problem(f"nuget installed no {name}")
+    # The one assembly Topten.dll refers to: netstandard 2.0, as Mono's
+    # disassembler reads it.
+    code, output = run(["ikdasm", "-assemblyref", os.path.join(top, "lib/netstandard2.0/Topten.dll")])
+    names = re.findall(r"Name=(\S+)", output)
+    if code != 0 or names != ["netstandard"] or "Version=2.0.0.0" not in output \
+            or "CC 7B 13 FF CD 2D DD 51" not in output:
+        problem(f"Topten.dll should refer to netstandard 2.0.0.0 alone:\n{output}")
     documented = open(os.path.join(top, "lib/netstandard2.0/Topten.xml"), encoding="utf-8").read()
     for member in ("T:Topten.Ranking", "M:Topten.Ranking.ForGame(System.String)", "T:Topten.ToptenException",
                    "P:Topten.ToptenException.Detail", "M:Topten.PendingEntry.Poll", "T:Topten.PlayerName"):

@@ -121,6 +121,12 @@ static class LibraryTest
                Status.ErrorArgument, Subject.None, null);
         Check("nothing made for it", !Directory.Exists(Path.Combine(scratch, "data", "a")), "");
 
+        // The program found in the package's folder for this platform.
+        string packaged = Path.Combine(scratch, "runtimes", "linux-x64", "native", "topten");
+        Same("FindProgram", Ranking.FindProgram(), packaged);
+        Ranking forGame = Ranking.ForGame("Zoë's ゲーム");
+        Same("ForGame's program and path", forGame.Program + " " + forGame.Path, packaged + " " + path);
+
         // Every call on a ranking of its own.
         Ranking ranking = new Ranking(program, path);
         Same("Program", ranking.Program, program);

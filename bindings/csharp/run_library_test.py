@@ -32,6 +32,11 @@ def main():
         os.makedirs(game)
         shutil.copy(dll, game)
         shutil.copy(library, os.path.join(game, "libtopten_host.so"))
+        # The program where a NuGet package's files stay in a build for any
+        # platform, and not beside the game: Ranking.FindProgram looks there.
+        native = os.path.join(game, "runtimes", "linux-x64", "native")
+        os.makedirs(native)
+        shutil.copy(program, native)
         exe = os.path.join(game, "library_test.exe")
         run(["mcs", "-nologo", "-warnaserror", "-r:Facades/netstandard.dll",
              "-r:" + os.path.join(game, "Topten.dll"), "-out:" + exe,

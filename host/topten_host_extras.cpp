@@ -4,9 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-#include <new>
-
 #include "host_platform.h"
 #include "ranking/ranking.h"
 #include "topten_host.h"
@@ -14,8 +11,8 @@
 
 struct topten_pending {
   // Set by the entry's thread once everything below is final; the thread
-  // touches nothing after that.
-  std::atomic<bool> done{false};
+  // touches nothing after that. Read and written with __atomic builtins.
+  bool done = false;
   // The paths in the library's form, and as the caller gave them, for the
   // last failure.
   char* program = nullptr;
@@ -47,7 +44,7 @@ void release(topten_pending* pending) {
   free(pending->given_program);
   free(pending->given_exchange_path);
   free(pending->name);
-  delete pending;
+  free(pending);
 }
 
 void run_pending(void* argument) {
@@ -61,7 +58,7 @@ void run_pending(void* argument) {
   copy_last_failure(&pending->failure);
   pending->failure_form = recorded_path_form(pending->failure);
   pending->status = outcome.status;
-  pending->done.store(true, std::memory_order_release);
+  __atomic_store_n(&pending->done, true, __ATOMIC_RELEASE);
 }
 
 // Begins an entry on paths in the library's form; `given_program` and
@@ -79,8 +76,9 @@ Outcome start_entry(const char* program, const char* exchange_path, const char* 
     outcome = path_as_given(outcome, program, given_program);
     return path_as_given(outcome, exchange_path, given_exchange_path);
   }
-  topten_pending* entry = new (std::nothrow) topten_pending;
+  topten_pending* entry = static_cast<topten_pending*>(malloc(sizeof(topten_pending)));
   if (entry) {
+    *entry = topten_pending();
     entry->program = copy_text(program);
     entry->exchange_path = copy_text(exchange_path);
     entry->given_program = copy_text(given_program);
@@ -155,7 +153,7 @@ topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place)
     record_outcome({TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0});
     return TOPTEN_ERROR_ARGUMENT;
   }
-  if (!pending->done.load(std::memory_order_acquire)) return TOPTEN_PENDING;
+  if (!__atomic_load_n(&pending->done, __ATOMIC_ACQUIRE)) return TOPTEN_PENDING;
   topten_status status = pending->status;
   if (status == TOPTEN_OK) *place = pending->place;
   set_last_failure(pending->failure, pending->failure_form);

@@ -361,6 +361,46 @@ if(NOT CMAKE_CROSSCOMPILING)
     PASS_REGULAR_EXPRESSION "TOPTEN_KEYWORD must be exactly twelve lower-case ASCII letters")
 endif()
 
+# The host library names nothing of the C++ runtime, and a C game links its
+# static archive with the C compiler alone and loads only the C library; the
+# games so linked then play as the sample game does. (The sanitizers' and
+# coverage builds add runtimes of their own.)
+if(NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT TOPTEN_COVERAGE)
+  if(WIN32)
+    set(host_binary $<TARGET_FILE:topten_host_dll>)
+    set(c_games dynamic static)
+  else()
+    set(host_binary $<TARGET_FILE:topten_host_shared>)
+    set(c_games dynamic)
+  endif()
+  add_test(NAME host_runtime_symbols
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-no-cxx-runtime.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:topten_host> ${host_binary})
+  set(c_link_dir ${CMAKE_BINARY_DIR}/c-link)
+  add_test(NAME host_static_c_link
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-c-link.sh ${TOPTEN_PLATFORM} ${CMAKE_C_COMPILER}
+                   ${CMAKE_OBJDUMP} $<TARGET_FILE:topten_host> ${PROJECT_SOURCE_DIR}/host
+                   ${PROJECT_SOURCE_DIR}/examples/game.c ${c_link_dir})
+  set_tests_properties(host_runtime_symbols host_static_c_link PROPERTIES LABELS "no-emulator")
+  set_tests_properties(host_static_c_link PROPERTIES FIXTURES_SETUP c_linked_games)
+  foreach(variant ${c_games})
+    if(WIN32)
+      add_test(NAME sample_game_c_${variant}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                       --wine ${sample_game_prefix} ${c_link_dir}/game-${variant}.exe
+                       $<TARGET_FILE:topten> -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+      set_tests_properties(sample_game_c_${variant} PROPERTIES
+                           RESOURCE_LOCK "sample_game_ranking;wine_user_data_folder")
+    else()
+      add_test(NAME sample_game_c_${variant}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                       ${c_link_dir}/game-${variant} $<TARGET_FILE:topten>
+                       -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    set_tests_properties(sample_game_c_${variant} PROPERTIES FIXTURES_REQUIRED c_linked_games)
+  endforeach()
+endif()
+
 # The host library's file list, as README gives it, builds a game on its own.
 add_test(NAME host_library_file_list
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-host-files.sh ${PROJECT_SOURCE_DIR}

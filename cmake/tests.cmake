@@ -26,10 +26,40 @@ if(NOT WIN32)
   target_compile_definitions(test_support PRIVATE TOPTEN_FAULT_SHIM="$<TARGET_FILE:fault_shim>")
 endif()
 
+# Linux on another processor (the aarch64 preset): the tests run under
+# qemu-user, which cannot start a program of its processor itself (the
+# kernel knows no such format here). So the test programs are put in a
+# folder of their own, beside scripts with the names of the programs they
+# start (topten, the stand-ins), each starting the real program under the
+# emulator under the name it was started by: a test starts "topten beside
+# itself" as on a native build.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(TOPTEN_EMULATED_TESTS ${CMAKE_BINARY_DIR}/emulated)
+  function(topten_emulated_program target)
+    string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    file(GENERATE OUTPUT ${TOPTEN_EMULATED_TESTS}/$<TARGET_FILE_NAME:${target}>
+         CONTENT "#!/bin/sh\nexec ${emulator} -0 \"$0\" \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+  endfunction()
+  topten_emulated_program(topten)
+endif()
+
 function(topten_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE topten_run test_support GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+    # Under emulation only the cases of the program's command line and runs,
+    # and of the library's entries, queries and names (TOPTEN_EMULATED_FILTER
+    # of each program, in the aarch64 preset): the rest, file faults and
+    # other users among them, need the native kernel's view of the process.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOPTEN_EMULATED_TESTS})
+    set(filter)
+    if(DEFINED TOPTEN_EMULATED_FILTER_${name})
+      set(filter --gtest_filter=${TOPTEN_EMULATED_FILTER_${name}})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
+  elseif(CMAKE_CROSSCOMPILING)
     # One ctest entry per program: every test start under Wine costs time.
     add_test(NAME ${name} COMMAND ${name})
   else()
@@ -59,9 +89,15 @@ foreach(stand_in ${stand_ins})
   string(TOUPPER "STAND_IN_${stand_in}" mode)
   target_compile_definitions(stand_in_${stand_in} PRIVATE ${mode})
   target_link_libraries(stand_in_${stand_in} PRIVATE topten_run)
+  if(TOPTEN_EMULATED_TESTS)
+    topten_emulated_program(stand_in_${stand_in})
+  endif()
 endforeach()
 add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
+if(TOPTEN_EMULATED_TESTS)
+  topten_emulated_program(host_caller)
+endif()
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
 set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
     host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp)
@@ -323,15 +359,21 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT 
   include(cmake/python-tests.cmake)
 endif()
 
-if(NOT CMAKE_CROSSCOMPILING)
+if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
   # Whole runs of topten checked byte for byte against the reference model
   # (testing/model/), on inputs Hypothesis builds by structure; the model's
   # own hand-worked cases first. Debian's Python, which has Hypothesis.
-  # Under the sanitizers every run of topten is several times slower.
-  if(TOPTEN_SANITIZE)
+  # Under the sanitizers or an emulator every run of topten is several times
+  # slower.
+  if(TOPTEN_SANITIZE OR TOPTEN_EMULATED_TESTS)
     set(hypothesis_profile small)
   else()
     set(hypothesis_profile full)
+  endif()
+  if(TOPTEN_EMULATED_TESTS)
+    set(model_binary ${TOPTEN_EMULATED_TESTS}/topten)
+  else()
+    set(model_binary $<TARGET_FILE:topten>)
   endif()
   foreach(suite self_check command_line exchange)
     string(REPLACE "self_check" "model" file ${suite})
@@ -341,7 +383,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     # The number of examples bounds the work; the time limit only guards
     # against a hang, far beyond a loaded machine's run.
     set_tests_properties(model_${suite} PROPERTIES
-      ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
+      ENVIRONMENT "TOPTEN_BINARY=${model_binary};TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
       TIMEOUT 5400)
   endforeach()
 

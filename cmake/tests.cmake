@@ -285,8 +285,16 @@ if(WIN32)
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
                      snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
                      ${CMAKE_CXX_COMPILER})
-    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
-                         DEPENDS release_archive)
+    # The archive's CMake package: the README's CMake lines build the sample
+    # game at both widths with MinGW, in the unpacked archive's folder.
+    add_test(NAME release_archive_cmake_package
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     cmake ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}
+                     ${CMAKE_BINARY_DIR}/wineprefix-x64 objdump ${wine64_runner})
+    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets
+                         release_archive_cmake_package PROPERTIES DEPENDS release_archive)
+    set_tests_properties(release_archive_cmake_package PROPERTIES
+                         RESOURCE_LOCK wine_user_data_folder TIMEOUT 1800)
     set_tests_properties(release_archive_readme_newcomer PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder)
     set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")

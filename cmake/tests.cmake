@@ -43,6 +43,9 @@ if(CMAKE_CROSSCOMPILING AND NOT WIN32)
                           WORLD_READ WORLD_EXECUTE)
   endfunction()
   topten_emulated_program(topten)
+  set(TOPTEN_STARTED_TOPTEN ${TOPTEN_EMULATED_TESTS}/topten)
+else()
+  set(TOPTEN_STARTED_TOPTEN $<TARGET_FILE:topten>)
 endif()
 
 function(topten_test name)
@@ -379,11 +382,7 @@ if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
   else()
     set(hypothesis_profile full)
   endif()
-  if(TOPTEN_EMULATED_TESTS)
-    set(model_binary ${TOPTEN_EMULATED_TESTS}/topten)
-  else()
-    set(model_binary $<TARGET_FILE:topten>)
-  endif()
+  set(model_binary ${TOPTEN_STARTED_TOPTEN})
   foreach(suite self_check command_line exchange)
     string(REPLACE "self_check" "model" file ${suite})
     add_test(NAME model_${suite}
@@ -427,6 +426,13 @@ if(NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT TOPTEN_COVERAGE)
   add_test(NAME host_runtime_symbols
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-no-cxx-runtime.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
                    $<TARGET_FILE:topten_host> ${host_binary})
+  # The check itself sees a library that does use the runtime.
+  add_library(cxx_runtime_user STATIC testing/cxx_runtime_user.cpp)
+  add_test(NAME host_runtime_symbols_sees_the_runtime
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-no-cxx-runtime.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:cxx_runtime_user>)
+  set_tests_properties(host_runtime_symbols_sees_the_runtime PROPERTIES LABELS "no-emulator"
+                       PASS_REGULAR_EXPRESSION "cxx_runtime_user.a names the C\\+\\+ runtime:.*_Znw")
   set(c_link_dir ${CMAKE_BINARY_DIR}/c-link)
   add_test(NAME host_static_c_link
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-c-link.sh ${TOPTEN_PLATFORM} ${CMAKE_C_COMPILER}
@@ -445,7 +451,7 @@ if(NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT TOPTEN_COVERAGE)
     else()
       add_test(NAME sample_game_c_${variant}
                COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
-                       ${c_link_dir}/game-${variant} $<TARGET_FILE:topten>
+                       ${c_link_dir}/game-${variant} ${TOPTEN_STARTED_TOPTEN}
                        -- ${CMAKE_CROSSCOMPILING_EMULATOR})
     endif()
     set_tests_properties(sample_game_c_${variant} PROPERTIES FIXTURES_REQUIRED c_linked_games)

@@ -43,6 +43,16 @@ with tarfile.open(sys.argv[1], "r:gz") as archive:
 PY
 )
 so=libtopten_host.so
+# The NuGet package comes with the x86-64 archive, whose Linux files it holds.
+package=""
+package_line=""
+case "$name" in
+  *-x86_64)
+    package=Topten.$version.nupkg
+    package_line="f 0644 share/topten/csharp/$package
+"
+    ;;
+esac
 expected="d 0755 .
 f 0644 README.md
 f 0644 SHA256SUMS
@@ -74,8 +84,7 @@ f 0644 share/doc/topten/examples/game.c
 f 0644 share/doc/topten/examples/game.cs
 d 0755 share/topten
 d 0755 share/topten/csharp
-f 0644 share/topten/csharp/Topten.$version.nupkg
-f 0644 share/topten/csharp/Topten.dll
+${package_line}f 0644 share/topten/csharp/Topten.dll
 f 0644 share/topten/csharp/Topten.xml
 d 0755 share/topten/python
 f 0644 share/topten/python/topten_host.py"
@@ -138,7 +147,7 @@ cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"
 cmp "$top/share/doc/topten/examples/game.cs" "$source/examples/game.cs" ||
   problem "share/doc/topten/examples/game.cs is not examples/game.cs"
-for file in Topten.dll Topten.xml Topten.$version.nupkg; do
+for file in Topten.dll Topten.xml $package; do
   cmp "$top/share/topten/csharp/$file" "$build/csharp/$file" ||
     problem "share/topten/csharp/$file is not the build's, which the tests ran"
 done
@@ -151,7 +160,7 @@ declared=$(sed -n 's/^TOPTEN_API .*TOPTEN_CALL \([a-z0-9_]*\)(.*/\1/p' "$top/inc
 declared in topten_host.h: $declared"
 
 # The package's Linux files are the archive's own.
-for pair in runtimes/linux-x64/native/libtopten_host.so=lib/$so.$version \
+[ -z "$package" ] || for pair in runtimes/linux-x64/native/libtopten_host.so=lib/$so.$version \
   runtimes/linux-x64/native/topten=bin/topten; do
   "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
     "$top/share/topten/csharp/Topten.$version.nupkg" "${pair%%=*}" >"$scratch/from-package"

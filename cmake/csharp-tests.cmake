@@ -3,7 +3,9 @@
 # stand-ins, and the package installed by Debian's nuget with the sample game
 # built against it; in the Windows build, the same tests compiled for each
 # width (no .NET runtime runs under Wine here).
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  return()  # Linux of another processor: Mono here runs no program of it
+elseif(CMAKE_CROSSCOMPILING)
   foreach(platform x86 x64)
     foreach(program bindings/csharp/library_test.cs examples/game.cs)
       get_filename_component(name ${program} NAME_WE)

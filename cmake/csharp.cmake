@@ -53,6 +53,18 @@ add_custom_command(
   VERBATIM)
 add_custom_target(topten_csharp ALL DEPENDS ${TOPTEN_CSHARP_DLL} ${TOPTEN_CSHARP_XML})
 
+# The package is made where its Linux files are built, x86-64; a Linux
+# archive of another processor carries the library alone, for Mono there.
+if(NOT WIN32 AND NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  install(FILES ${TOPTEN_CSHARP_DLL} ${TOPTEN_CSHARP_XML}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/topten/csharp)
+  install(FILES examples/game.cs DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  if(TARGET package)
+    add_dependencies(package topten_csharp)
+  endif()
+  return()
+endif()
+
 # The other platforms' native files, each from a half of this build
 # (half_arguments: more settings for the half).
 include(ExternalProject)

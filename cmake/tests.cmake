@@ -354,6 +354,12 @@ if(NOT CMAKE_CROSSCOMPILING)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
+  # The names' Unicode tables are what Python's unicodedata gives.
+  add_test(NAME host_name_tables
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/host/name_tables_test.py)
+  set_tests_properties(host_name_tables PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check

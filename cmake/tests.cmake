@@ -64,7 +64,8 @@ add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
 set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
-    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp)
+    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp
+    host/failure_message_test-${TOPTEN_PLATFORM}.cpp)
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()

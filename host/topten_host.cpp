@@ -324,9 +324,10 @@ bool exchange_path_fits(const char* path) {
 
 Outcome check_entry(const char* program, const char* exchange_path, const char* name,
                     unsigned time_limit_ms) {
-  if (!program || !exchange_path || !name || time_limit_ms == 0) {
+  if (!program || !exchange_path || !name) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   }
+  if (time_limit_ms == 0) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_TIME_LIMIT, nullptr, 0};
   if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }

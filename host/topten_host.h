@@ -355,9 +355,12 @@ typedef enum topten_failure_subject {
   TOPTEN_SUBJECT_PROGRAM = 4,
   /* The name given to an entry or to a name call. */
   TOPTEN_SUBJECT_NAME = 5,
-  /* A folder: the player's data folder, one that could not be made, or
-   * one that refuses new files. */
-  TOPTEN_SUBJECT_FOLDER = 6
+  /* A folder: the player's data folder (the path empty where none is
+   * known), one that could not be made (its path), or one that refuses new
+   * files (its path with the closing separator). */
+  TOPTEN_SUBJECT_FOLDER = 6,
+  /* The time limit given to an entry (a limit of 0). */
+  TOPTEN_SUBJECT_TIME_LIMIT = 7
 } topten_failure_subject;
 
 /* The last failure of a call on this thread (a poll that finished counts

@@ -99,7 +99,8 @@ PathForm recorded_path_form(const topten_failure& failure);
 // U+10FFFF, cut short).
 size_t decode_utf8(const unsigned char* text, uint32_t* code_point);
 
-// The sentence topten_failure_message makes of `failure`, with its path
+// The sentences topten_failure_message (the player's) and
+// topten_failure_detail (the developer's) make of `failure`, with its path
 // given as `path` and the system's text for its error as `system_text`
 // (either may be empty; bytes that are not UTF-8 show as U+FFFD), and
 // `cause`, what its error most likely means. Into `out` (`out_size` bytes,
@@ -107,5 +108,8 @@ size_t decode_utf8(const unsigned char* text, uint32_t* code_point);
 void compose_failure_message(const topten_failure& failure, const char* path,
                              const char* system_text, SystemCause cause, char* out,
                              size_t out_size);
+void compose_failure_detail(const topten_failure& failure, const char* path,
+                            const char* system_text, SystemCause cause, char* out,
+                            size_t out_size);
 
 #endif  // TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_

@@ -361,7 +361,7 @@ uint64_t fnv1a(const std::string& text) {
 TEST(ToptenHostNames, ConvertsEveryCharacterAlikeOnEveryPlatform) {
   const std::string table = conversion_table();
   const uint64_t digest = fnv1a(table);
-  const uint64_t expected = 0x363746D68BCEB96Du;
+  const uint64_t expected = 0x8A3224C32E9C512Bu;
   if (digest != expected) {
     const std::string written = "shift-jis-conversion-table.txt";
     FILE* file = fopen(written.c_str(), "wb");

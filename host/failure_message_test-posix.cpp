@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "host/failure_message_test_support.h"
 #include "host/topten_host_test_support.h"
+#include "testing/process-posix.h"
 #include "testing/scratch.h"
 #include "topten_host.h"
 
@@ -166,6 +169,61 @@ TEST(ToptenHostFailureMessagePosix, EachCauseOfARealCallIsToldAsItself) {
               "The entry's time limit of 0 was refused: no entry finishes in no time; give a limit "
               "of at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (2000 ms).");
   }
+}
+
+// A folder that refuses new files, as topten_check finds it before an
+// entry would make the ranking there: the record names the folder, with its
+// closing separator, and says it takes no new files.
+TEST(ToptenHostFailureMessagePosix, AFolderThatRefusesNewFilesIsToldAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder programs;
+  const std::string topten = copy_program_for_any_user("topten", programs.path());
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
+  const std::string path = folder / "ranking.txt";
+  struct Told {
+    topten_status status;
+    topten_failure failure;
+    char player[2048];
+    char detail[2048];
+  };
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    static Told told;
+    memset(&told, 0, sizeof told);
+    told.status = TOPTEN_ERROR_ARGUMENT;
+    if (setgid(65534) == 0 && setuid(65534) == 0) {
+      told.status = topten_check_utf8(topten.c_str(), path.c_str());
+      topten_last_failure(&told.failure);
+      topten_failure_message(&told.failure, told.player, sizeof told.player);
+      topten_failure_detail(&told.failure, told.detail, sizeof told.detail);
+    }
+    (void)!write(pipe_ends[1], &told, sizeof told);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  static Told told;
+  const bool read_all = read(pipe_ends[0], &told, sizeof told) == sizeof told;
+  close(pipe_ends[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(read_all);
+  EXPECT_EQ(told.status, TOPTEN_ERROR_FILE);
+  EXPECT_EQ(told.failure.subject, TOPTEN_SUBJECT_FOLDER);
+  EXPECT_EQ(told.failure.system_error, static_cast<uint32_t>(EACCES));
+  EXPECT_EQ(std::string(told.failure.path), folder.path() + "/");
+  EXPECT_EQ(std::string(told.player),
+            "The high scores could not be saved: the folder \"" + folder.path() +
+                "/\" may not be changed.");
+  EXPECT_EQ(std::string(told.detail).rfind("The folder \"" + folder.path() + "/\" takes no new "
+                                           "files: " + strerror(EACCES) + " (system error 13); give "
+                                           "the player write permission on the folder",
+                                           0),
+            0u)
+      << told.detail;
+  EXPECT_TRUE(folder.entries().empty());
 }
 
 }  // namespace

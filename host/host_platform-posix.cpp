@@ -300,6 +300,11 @@ bool user_data_folder(char* out, size_t out_size) {
   return true;
 }
 
+size_t folder_part_length(const char* path, bool) {
+  const char* slash = strrchr(path, '/');
+  return slash ? static_cast<size_t>(slash - path) + 1 : 0;
+}
+
 FolderOutcome make_folder(const char* path) {
   if (mkdir(path, 0700) == 0) return FolderOutcome::kReady;
   if (errno == ENOENT) return FolderOutcome::kNoParent;

@@ -394,6 +394,18 @@ bool user_data_folder(char* out, size_t out_size) {
   return found;
 }
 
+size_t folder_part_length(const char* path, bool ansi) {
+  size_t length = 0;
+  for (size_t i = 0; path[i] != '\0'; ++i) {
+    if (ansi && IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1] != '\0') {
+      ++i;  // a second byte is never a separator
+    } else if (is_folder_separator(path[i])) {
+      length = i + 1;
+    }
+  }
+  return length;
+}
+
 FolderOutcome make_folder(const char* path) {
   wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, path);
   if (!wide) return FolderOutcome::kFailed;

@@ -128,6 +128,11 @@ bool user_data_folder(char* out, size_t out_size);
 extern const char kFolderSeparator;
 bool is_folder_separator(char c);
 
+// The length of the folder part of `path`, its closing separator
+// included; 0 where the path names no folder. With `ansi`, `path` is in the
+// ANSI code page, whose two-byte characters may end in a separator's byte.
+size_t folder_part_length(const char* path, bool ansi);
+
 enum class FolderOutcome { kReady, kNoParent, kFailed };
 
 // Makes the one folder `path` (natively with mode 0700, for its owner

@@ -23,6 +23,9 @@ struct Outcome {
   // Whether `path` is the caller's, in the system's ANSI code page, where
   // that differs from the library's form (set by path_as_given).
   bool path_is_ansi = false;
+  // Whether the failure concerns the folder that holds `path`, which the
+  // record then names with its closing separator.
+  bool folder_of_path = false;
 };
 
 // A failure, with the system's error code as the failing call left it.

@@ -250,12 +250,12 @@ if(WIN32)
     add_test(NAME release_archive_readme_snippets
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
                      snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
-                     ${CMAKE_CXX_COMPILER})
+                     ${CMAKE_CXX_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          DEPENDS release_archive)
-    set_tests_properties(release_archive_readme_newcomer PROPERTIES
+    # The game loop keeps its ranking in the prefix's user data folder.
+    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder)
-    set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
     # width (the 64-bit one under 64-bit Wine, in a prefix of its own).

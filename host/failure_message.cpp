@@ -86,8 +86,8 @@ int32_t subject_of(const topten_failure& failure) {
 
 void append_signed(Sentence* sentence, int32_t number) {
   if (number < 0) append(sentence, "-");
-  append_number(sentence, number < 0 ? 0u - static_cast<uint32_t>(number)
-                                     : static_cast<uint32_t>(number));
+  append_number(sentence,
+                number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number));
 }
 
 bool is_known_status(int32_t status) { return status >= TOPTEN_OK && status <= TOPTEN_PENDING; }
@@ -269,8 +269,7 @@ void append_what_failed(Sentence* sentence, const topten_failure& failure, const
 
 // What to do where the system's error tells the likely cause; null where it
 // does not.
-const char* remedy_for_cause(SystemCause cause, int32_t status, int32_t subject,
-                             const char* path) {
+const char* remedy_for_cause(SystemCause cause, int32_t status, int32_t subject, const char* path) {
   const FailureWords& words = failure_words();
   const bool program = subject == TOPTEN_SUBJECT_PROGRAM;
   const bool folder = subject == TOPTEN_SUBJECT_FOLDER;
@@ -296,8 +295,9 @@ const char* remedy_for_cause(SystemCause cause, int32_t status, int32_t subject,
       if (program) {
         return "check that the program may be run here, and let any security tool allow it";
       }
-      return made ? words.folder_not_made_remedy
-                  : folder ? words.folder_denied_remedy : words.file_denied_remedy;
+      return made     ? words.folder_not_made_remedy
+             : folder ? words.folder_denied_remedy
+                      : words.file_denied_remedy;
     case SystemCause::kSharingViolation:
       return "close the game's own handles on these files before a call; a backup or scanning"
              " tool lets go after a moment, so try again later";
@@ -339,8 +339,7 @@ const char* remedy_for_status(const topten_failure& failure, const char* path) {
       if (subject == TOPTEN_SUBJECT_NONE) return "try again later";
       if (subject == TOPTEN_SUBJECT_FOLDER) {
         if (path[0] == '\0') return words.no_data_folder_remedy;
-        return is_refusing_folder(path) ? words.folder_denied_remedy
-                                        : words.folder_not_made_remedy;
+        return is_refusing_folder(path) ? words.folder_denied_remedy : words.folder_not_made_remedy;
       }
       return "check the path, and that its folder exists and may be written";
     case TOPTEN_ERROR_NOT_STARTED:
@@ -413,11 +412,13 @@ void append_player_sentence(Sentence* sentence, const topten_failure& failure, c
       return;
     case TOPTEN_ERROR_FILE:
       if (subject == TOPTEN_SUBJECT_NONE) {
-        append(sentence, "The high scores could not be read or saved: the computer ran short of"
-                         " memory");
+        append(sentence,
+               "The high scores could not be read or saved: the computer ran short of"
+               " memory");
       } else if (subject == TOPTEN_SUBJECT_FOLDER && path[0] == '\0') {
-        append(sentence, "The high scores have no place to be kept: the player's data folder is"
-                         " not known");
+        append(sentence,
+               "The high scores have no place to be kept: the player's data folder is"
+               " not known");
       } else if (subject == TOPTEN_SUBJECT_FOLDER && is_refusing_folder(path)) {
         append(sentence, "The high scores could not be saved: the folder ");
         append_quoted(sentence, path);
@@ -485,8 +486,8 @@ void compose_failure_message(const topten_failure& failure, const char* path,
     append(&sentence, "No failure.");
     return;
   }
-  append_player_sentence(&sentence, failure,
-                         path, failure.system_error != 0 ? cause : SystemCause::kOther);
+  append_player_sentence(&sentence, failure, path,
+                         failure.system_error != 0 ? cause : SystemCause::kOther);
   append(&sentence, ".");
 }
 

@@ -136,9 +136,9 @@ TEST(ToptenHostFailureMessagePosix, EachCauseOfARealCallIsToldAsItself) {
   {
     // A game folder's name refused, by itself.
     ASSERT_EQ(topten_ranking_path_utf8("Game", "a:b", out, sizeof out), TOPTEN_ERROR_ARGUMENT);
-    EXPECT_EQ(detail_of_last_failure().rfind("The name \"a:b\" was refused as a folder or file name",
-                                             0),
-              0u);
+    EXPECT_EQ(
+        detail_of_last_failure().rfind("The name \"a:b\" was refused as a folder or file name", 0),
+        0u);
   }
   {
     // A data folder that is a file, and one that is a link to nothing.
@@ -149,9 +149,10 @@ TEST(ToptenHostFailureMessagePosix, EachCauseOfARealCallIsToldAsItself) {
       Variable xdg("XDG_DATA_HOME", scratch.path().c_str());
       ASSERT_EQ(topten_ranking_path_utf8(data, "r.txt", out, sizeof out), TOPTEN_ERROR_FILE);
       const std::string folder = scratch / data;
-      EXPECT_EQ(message_of_last_failure(), "The high scores have no place to be kept: the folder \"" +
-                                               folder + "\" could not be made, as a file stands in "
-                                                        "its place.");
+      EXPECT_EQ(message_of_last_failure(),
+                "The high scores have no place to be kept: the folder \"" + folder +
+                    "\" could not be made, as a file stands in "
+                    "its place.");
       EXPECT_EQ(detail_of_last_failure(),
                 "The folder \"" + folder + "\" could not be made: " + strerror(ENOTDIR) +
                     " (system error " + std::to_string(ENOTDIR) +
@@ -162,8 +163,8 @@ TEST(ToptenHostFailureMessagePosix, EachCauseOfARealCallIsToldAsItself) {
   {
     // A time limit of 0.
     int place = -1;
-    ASSERT_EQ(topten_enter_timed(topten_program().c_str(), (scratch / "r.txt").c_str(), "Ann", 5,
-                                 0, &place),
+    ASSERT_EQ(topten_enter_timed(topten_program().c_str(), (scratch / "r.txt").c_str(), "Ann", 5, 0,
+                                 &place),
               TOPTEN_ERROR_ARGUMENT);
     EXPECT_EQ(detail_of_last_failure(),
               "The entry's time limit of 0 was refused: no entry finishes in no time; give a limit "
@@ -214,13 +215,16 @@ TEST(ToptenHostFailureMessagePosix, AFolderThatRefusesNewFilesIsToldAsSuch) {
   EXPECT_EQ(told.failure.subject, TOPTEN_SUBJECT_FOLDER);
   EXPECT_EQ(told.failure.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_EQ(std::string(told.failure.path), folder.path() + "/");
-  EXPECT_EQ(std::string(told.player),
-            "The high scores could not be saved: the folder \"" + folder.path() +
-                "/\" may not be changed.");
-  EXPECT_EQ(std::string(told.detail).rfind("The folder \"" + folder.path() + "/\" takes no new "
-                                           "files: " + strerror(EACCES) + " (system error 13); give "
-                                           "the player write permission on the folder",
-                                           0),
+  EXPECT_EQ(std::string(told.player), "The high scores could not be saved: the folder \"" +
+                                          folder.path() + "/\" may not be changed.");
+  EXPECT_EQ(std::string(told.detail)
+                .rfind("The folder \"" + folder.path() +
+                           "/\" takes no new "
+                           "files: " +
+                           strerror(EACCES) +
+                           " (system error 13); give "
+                           "the player write permission on the folder",
+                       0),
             0u)
       << told.detail;
   EXPECT_TRUE(folder.entries().empty());

@@ -198,8 +198,8 @@ TEST(ToptenHostFailureMessage, TellsThePlayerAndTheDeveloperEachStatusAndSubject
        "and may be written."},
       {TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, 13, "bad \xE4 text", SystemCause::kOther,
        "/Zo\xEB\xE3\x83/r.txt",
-       "The high scores could not be read or saved: the file \"/Zo" + kReplacement +
-           kReplacement + kReplacement + "/r.txt\" could not be used.",
+       "The high scores could not be read or saved: the file \"/Zo" + kReplacement + kReplacement +
+           kReplacement + "/r.txt\" could not be used.",
        "The exchange file \"/Zo" + kReplacement + kReplacement + kReplacement +
            "/r.txt\" could not be read or written: bad " + kReplacement +
            " text (system error 13); check the path, and that its folder exists and may be "
@@ -208,7 +208,8 @@ TEST(ToptenHostFailureMessage, TellsThePlayerAndTheDeveloperEachStatusAndSubject
       {TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, 0, "", SystemCause::kOther,
        "/\xED\xA0\x80\xE0\x80\xAF/r.txt",
        "The high scores could not be read or saved: the file \"/" + kReplacement + kReplacement +
-           kReplacement + kReplacement + kReplacement + kReplacement + "/r.txt\" could not be used.",
+           kReplacement + kReplacement + kReplacement + kReplacement +
+           "/r.txt\" could not be used.",
        "The exchange file \"/" + kReplacement + kReplacement + kReplacement + kReplacement +
            kReplacement + kReplacement +
            "/r.txt\" could not be read or written; check the path, and that its folder exists and "

@@ -112,7 +112,6 @@ void compose_failure_message(const topten_failure& failure, const char* path,
                              const char* system_text, SystemCause cause, char* out,
                              size_t out_size);
 void compose_failure_detail(const topten_failure& failure, const char* path,
-                            const char* system_text, SystemCause cause, char* out,
-                            size_t out_size);
+                            const char* system_text, SystemCause cause, char* out, size_t out_size);
 
 #endif  // TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_

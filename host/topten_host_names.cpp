@@ -133,8 +133,8 @@ const char* latin_base(uint32_t code_point) {
       high = middle;
     }
   }
-  const bool found = low < sizeof kLatinFolds / sizeof kLatinFolds[0] &&
-                     kLatinFolds[low].code_point == code_point;
+  const bool found =
+      low < sizeof kLatinFolds / sizeof kLatinFolds[0] && kLatinFolds[low].code_point == code_point;
   return found ? kLatinFolds[low].base : nullptr;
 }
 
@@ -148,9 +148,9 @@ Unseen unseen(uint32_t code_point) {
 }
 
 // Other characters code page 932 lacks, as the look-alike it has, in UTF-8:
-// Latin-1 signs, ligatures and letters Unicode does not decompose, and the Unicode forms JIS-based converters
-// give the characters Windows maps elsewhere (the wave dash U+301C is code
-// page 932's full-width tilde). In code point order.
+// Latin-1 signs, ligatures and letters Unicode does not decompose, and the Unicode forms JIS-based
+// converters give the characters Windows maps elsewhere (the wave dash U+301C is code page 932's
+// full-width tilde). In code point order.
 struct Fold {
   uint16_t code_point;
   const char* text;

@@ -254,8 +254,8 @@ TEST(ToptenHostUnicodePaths, ThePathBesideAProgramInAnyFolder) {
     finish_caller(caller);
     const std::string ansi = ansi_from_wide(folder);
     // A refusal names the folder, in UTF-8: the one form that spells it.
-    EXPECT_EQ(ansi_line, ansi.empty() ? "refused 4 1113 " + utf8_from_wide(folder) + "\\"
-                                      : ansi + "\\x.txt");
+    EXPECT_EQ(ansi_line,
+              ansi.empty() ? "refused 4 1113 " + utf8_from_wide(folder) + "\\" : ansi + "\\x.txt");
     EXPECT_EQ(utf8_line, utf8_from_wide(folder) + "\\x.txt");
   }
 }

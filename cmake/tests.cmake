@@ -355,6 +355,13 @@ if(NOT CMAKE_CROSSCOMPILING)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
+  # Every section the header or a kit's README names is in that kit's README.
+  add_test(NAME readme_sections_named_exist
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/check-readme-sections.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/host/topten_host.h)
+  set_tests_properties(readme_sections_named_exist PROPERTIES
+                       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
   # The names' Unicode tables are what Python's unicodedata gives.
   add_test(NAME host_name_tables
            COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider

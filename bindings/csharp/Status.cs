@@ -42,5 +42,7 @@ namespace Topten
         Name = 5,
         /// <summary>A folder: the data folder, one not made, one refusing new files.</summary>
         Folder = 6,
+        /// <summary>The time limit given to an entry (a limit of 0).</summary>
+        TimeLimit = 7,
     }
 }

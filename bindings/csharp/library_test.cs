@@ -118,7 +118,7 @@ static class LibraryTest
         Same("PathForGame", path, Path.Combine(scratch, "data", "Zoë's ゲーム", "ranking.txt"));
         Check("PathForGame made the folder", Directory.Exists(Path.GetDirectoryName(path)), path);
         Failed("PathForGame of a name with a slash", Thrown(() => Ranking.PathForGame("a/b")),
-               Status.ErrorArgument, Subject.None, null);
+               Status.ErrorArgument, Subject.Name, null);
         Check("nothing made for it", !Directory.Exists(Path.Combine(scratch, "data", "a")), "");
 
         // The program found in the package's folder for this platform.
@@ -156,6 +156,9 @@ static class LibraryTest
                Subject.Program, missing);
         Failed("Check without the program", Thrown(noProgram.Check), Status.ErrorNotStarted, Subject.Program, missing);
         Same("the program's SystemError", Thrown(noProgram.Check).SystemError, 2u);
+        ToptenException told = Thrown(noProgram.Check);
+        Check("the player's sentence is not the developer's", told.Message != told.Detail,
+              told.Message + " | " + told.Detail);
         string noFolder = Path.Combine(scratch, "no-such-folder", "ranking.txt");
         Ranking lost = new Ranking(program, noFolder);
         Failed("Read in a missing folder", Thrown(() => lost.Read()), Status.ErrorFile, Subject.ExchangeFile, noFolder);
@@ -163,7 +166,7 @@ static class LibraryTest
                Subject.ExchangeFile, noFolder);
         Check("Check in a missing folder", Thrown(lost.Check) != null, "");
         Failed("Enter with a time limit of 0", Thrown(() => ranking.Enter("Dee", 50, 0)), Status.ErrorArgument,
-               Subject.None, null);
+               Subject.TimeLimit, null);
         Ranking ignored = new Ranking(StandIn("does_nothing"), path);
         Failed("Enter through a program that writes nothing", Thrown(() => ignored.Enter("Dee", 50, Minute)),
                Status.ErrorNotEntered, Subject.Program, StandIn("does_nothing"));

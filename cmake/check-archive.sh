@@ -14,6 +14,8 @@ epoch=$4
 python=$5
 source=$6
 protocol=$7
+version=${name#topten-}
+version=${version%-windows}
 cd "$build"
 cmake --build . --target package >/dev/null
 scratch=$(mktemp -d)
@@ -36,7 +38,8 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
 EOF
 )
 expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
-bindings/topten_host.py examples/game.c src/fileio/fileio-win32.cpp \
+bindings/topten_host.py examples/game.c python/README.md python/topten-$version-py3-none-win32.whl \
+python/topten-$version-py3-none-win_amd64.whl src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \

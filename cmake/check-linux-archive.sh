@@ -43,6 +43,8 @@ with tarfile.open(sys.argv[1], "r:gz") as archive:
 PY
 )
 so=libtopten_host.so
+# The wheel's platform tag is measured from the binaries (python-wheel.cmake).
+wheel=$(cd "$build"/wheel-* && echo topten-"$version"-py3-none-*.whl)
 expected="d 0755 .
 f 0644 README.md
 f 0644 SHA256SUMS
@@ -72,6 +74,8 @@ d 0755 share/doc/topten/examples
 f 0644 share/doc/topten/examples/game.c
 d 0755 share/topten
 d 0755 share/topten/python
+f 0644 share/topten/python/README.md
+f 0644 share/topten/python/$wheel
 f 0644 share/topten/python/topten_host.py"
 listing=$(echo "$entries" | sed -E "s|^(. [0-7]+) [^ ]+ [^ ]+ $name/?|\1 |; s|^(. [0-7]+) \$|\1 .|")
 [ "$listing" = "$expected" ] || problem "archive holds, in this order:

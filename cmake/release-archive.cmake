@@ -85,6 +85,8 @@ foreach(file ${x64_files})
   list(APPEND archive_entries x64/${file}=${TOPTEN_X64_DIR}/${file})
 endforeach()
 
+include(${PROJECT_SOURCE_DIR}/cmake/python-wheel.cmake)  # adds the wheels to the entries
+
 set(archive ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip)
 add_custom_command(
   OUTPUT ${archive}

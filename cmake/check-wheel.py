@@ -12,10 +12,13 @@
   - its METADATA and WHEEL name the release and the one tag of its name.
 
     check-wheel.py WHEEL PLATFORM MACHINE EPOCH SOURCE LIBRARY PROGRAM
+
+WHEEL may be a folder holding one wheel; PLATFORM "-" is the wheel's own tag.
 """
 import base64
 import calendar
 import csv
+import glob
 import hashlib
 import io
 import os
@@ -43,9 +46,13 @@ def machine_of(data):
 
 def main(argv):
     wheel, platform, machine, epoch, source, library, program = argv
+    if os.path.isdir(wheel):
+        (wheel,) = glob.glob(os.path.join(wheel, "*.whl"))
     problems = []
     name = os.path.basename(wheel)
     project, version, python_tag, abi, tag = name[:-len(".whl")].split("-")
+    if platform == "-":
+        platform = tag
     windows = tag.startswith("win")
     binaries = {("topten_host.dll" if windows else "libtopten_host.so." + version.split(".")[0]):
                 library, ("topten.exe" if windows else "topten"): program}

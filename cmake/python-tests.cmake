@@ -4,7 +4,8 @@
 find_program(TOPTEN_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(TOPTEN_SYSTEM_PYTHON)
   add_test(NAME python_binding
-           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider bindings/python
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
+                   bindings/python/test_topten_host.py
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(python_binding PROPERTIES
     TIMEOUT 1800

@@ -64,3 +64,7 @@ else()
   install(FILES ${TOPTEN_WHEEL_SOURCE}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/topten/python)
   add_dependencies(package python_wheels)
 endif()
+
+if(TOPTEN_TESTS)
+  include(${PROJECT_SOURCE_DIR}/cmake/python-wheel-tests.cmake)
+endif()

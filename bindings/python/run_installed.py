@@ -4,13 +4,14 @@ venv's interpreter, so what runs is the installed package, never the source.
 
     run_installed.py [--system-site-packages] VENV WHEEL [NAME=VALUE...] -- COMMAND...
 
-VENV is made anew (`python -m venv`), then `pip install --no-index` of WHEEL
+WHEEL may be a folder holding one wheel. VENV is made anew (`python -m venv`), then `pip install --no-index` of WHEEL
 (--isolated: no pip configuration or environment of the machine's). In
 COMMAND, each "{python}" becomes the venv's interpreter. NAME=VALUE pairs are
 set in the command's environment; PYTHONPATH is removed from it. With
 --system-site-packages the venv also sees the system's packages (pytest,
 pygame) but never the source tree. The command runs from VENV's parent.
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -23,6 +24,8 @@ def main(argv):
         argv = argv[1:]
     at = argv.index("--")
     (venv, wheel, *pairs), command = argv[:at], argv[at + 1:]
+    if os.path.isdir(wheel):
+        (wheel,) = glob.glob(os.path.join(wheel, "*.whl"))
     shutil.rmtree(venv, ignore_errors=True)
     subprocess.run([sys.executable, "-m", "venv", *(["--system-site-packages"] if system else []),
                     venv], check=True)

@@ -309,16 +309,9 @@ def _declare(lib: ctypes.CDLL) -> None:
         "topten_path_beside_program_utf8": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_ranking_path_utf8": (c_int, [c_char_p, c_char_p, out_p, ctypes.c_size_t]),
         "topten_version": (c_char_p, []),
-        "topten_check": (c_int, [c_char_p, c_char_p]),
-        "topten_check_utf8": (c_int, [c_char_p, c_char_p]),
-        "topten_enter_poll_failure": (c_int, [ctypes.c_void_p, int_p, ctypes.POINTER(_Failure)]),
-        "topten_enter_cancel": (None, [ctypes.c_void_p]),
-        "topten_failure_detail": (c_int, [ctypes.POINTER(_Failure), out_p, ctypes.c_size_t]),
     }
     for name, (restype, argtypes) in signatures.items():
-        function = getattr(lib, name, None)  # TEMPORARY until the new calls land
-        if function is None:
-            continue
+        function = getattr(lib, name)
         function.restype = restype
         function.argtypes = argtypes
 
@@ -481,7 +474,7 @@ class Library:
         """`name` made fit for entry: '-' to the full-width hyphen, CR and LF to
         spaces, cut to NAME_MAX bytes without splitting a character."""
         out = ctypes.create_string_buffer(NAME_MAX + 1)
-        self._check(self._lib.topten_clean_name(_name(name), out, len(out)))
+        self._check_name(self._lib.topten_clean_name(_name(name), out, len(out)))
         clean: bytes = out.value
         return clean
 
@@ -505,7 +498,8 @@ class Library:
         raw = _name(text.encode("utf-8", errors="surrogatepass"))
         out = ctypes.create_string_buffer(NAME_MAX + 1)
         changed = ctypes.c_int(0)
-        self._check(self._lib.topten_name_from_utf8(raw, out, len(out), ctypes.byref(changed)))
+        self._check_name(self._lib.topten_name_from_utf8(raw, out, len(out),
+                                                         ctypes.byref(changed)))
         name: bytes = out.value
         return name, changed.value != 0
 
@@ -514,9 +508,19 @@ class Library:
         as '-'; bytes that are no character of code page 932 show as U+FFFD."""
         raw = _name(raw)
         out = ctypes.create_string_buffer(3 * len(raw) + 1)
-        self._check(self._lib.topten_name_to_utf8(raw, out, len(out)))
+        self._check_name(self._lib.topten_name_to_utf8(raw, out, len(out)))
         text: bytes = out.value
         return text.decode("utf-8")
+
+    def _check_name(self, status: int) -> None:
+        # A name call's failure is about the name (subject NAME, no path). A
+        # library that leaves no record for it would leave an older failure
+        # standing: the error then carries the record the call stands for.
+        if status != Status.OK:
+            failure = self.last_failure()
+            if failure.status != status or failure.subject != Subject.NAME:
+                failure = Failure(_enum(Status, status), 0, Subject.NAME, b"")
+            raise ToptenError(_enum(Status, status), self.status_text(status), failure)
 
     def path_beside_program(self, file_name: PathArg) -> Union[str, bytes]:
         """The path of `file_name` in the running program's folder (for Python,

@@ -46,7 +46,10 @@ __all__ = [
     "program_path", "shown_name",
 ]
 
-__version__: str = importlib.metadata.version(__name__)
+try:
+    __version__: str = importlib.metadata.version(__name__)
+except importlib.metadata.PackageNotFoundError:  # the source tree, not installed
+    __version__ = "0+source"
 
 RANKING_SLOTS = lowlevel.RANKING_SLOTS
 NAME_MAX = lowlevel.NAME_MAX

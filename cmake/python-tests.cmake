@@ -20,13 +20,13 @@ if(TOPTEN_SYSTEM_PYTHON)
     TIMEOUT 3600
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 
-  # The Windows README's Python sample, run as written against the native
-  # library and program.
+  # The Windows README's Python blocks, run as written against the native
+  # library and program, and the package from the native wheel.
   add_test(NAME release_readme_python_sample
            COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-readme-python.py
                    ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
                    ${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py
-                   $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
+                   $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten> ${TOPTEN_WHEEL_DIR})
 else()
   # Missing, the binding's tests fail rather than vanish from the run.
   message(WARNING "/usr/bin/python3 not found: python_binding will fail "

@@ -38,6 +38,14 @@ add_test(NAME python_wheel_linux
 set_tests_properties(python_wheel_linux PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
                      LABELS "kit;release")
 
+# The Linux README's Python quick start, run as written from the archive.
+add_test(NAME linux_readme_python_quick_start
+         COMMAND ${TOPTEN_SYSTEM_PYTHON}
+                 ${PROJECT_SOURCE_DIR}/cmake/kit/check-readme-python-quick-start.py
+                 ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz "${python_root}/readme")
+set_tests_properties(linux_readme_python_quick_start PROPERTIES
+                     FIXTURES_REQUIRED linux_archive_unpacked LABELS "kit;release" TIMEOUT 600)
+
 # A venv with the wheel alone: a result entered with no file, variable or
 # path set (HOME is the test's own, as a player's would be).
 set(offline_home "${python_root}/home")

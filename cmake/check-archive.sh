@@ -76,7 +76,7 @@ for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
   bindings/topten_host.py=$source/bindings/python/topten_host.py \
-  examples/game.c=$source/examples/game.c; do
+  examples/game.c=$source/examples/game.c python/README.md=$source/bindings/python/README.md; do
   cmp "$top/${pair%%=*}" "${pair#*=}" || status=1
 done
 # Each width's programs are of that width (the PE header's machine field).

@@ -135,6 +135,8 @@ grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the te
 grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
 cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"
+cmp "$top/share/topten/python/README.md" "$source/bindings/python/README.md" ||
+  problem "share/topten/python/README.md is not the Python package's"
 readelf -SW "$top/lib/libtopten_host.a" | grep '\.debug' && problem "libtopten_host.a has debug sections"
 soname=$(readelf -dW "$top/lib/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "$so.$major" ] || problem "SONAME is '$soname', not $so.$major"

@@ -6,7 +6,9 @@ characters: unpacks the archive afresh; runs each ```sh block of the
 archive's top folder (HOME a scratch folder; no XDG_DATA_HOME, PYTHONPATH,
 LD_LIBRARY_PATH or pip settings of this machine's); saves each ```python
 block as the file the text before it names; and holds the last run's output
-to what the text after it says.
+to what the text after it says. Then runs each ```python block of the
+package's reference (share/topten/python/README.md) as written, with that
+venv's interpreter.
 
     check-readme-python-quick-start.py ARCHIVE WORK
 """
@@ -68,10 +70,25 @@ def main():
             or len(lines) != 11 or not os.path.isfile(ranking):
         sys.exit(f"ran {ran} blocks of lines and saved {saved} files; the last printed:\n{output}"
                  f"the README says: {said.group(0) if said else 'nothing'}")
+    # The package's reference, share/topten/python/README.md: each of its
+    # Python blocks runs as written with the venv the quick start made.
+    reference = open(os.path.join(top, "share", "topten", "python", "README.md"),
+                     encoding="utf-8").read()
+    examples = re.findall(r"^```python\n(.*?)^```\n", reference, re.S | re.M)
+    for number, code in enumerate(examples, 1):
+        done = subprocess.run([os.path.join(top, "venv", "bin", "python"), "-c", code], cwd=top,
+                              env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0 or "Place " not in done.stdout:
+            sys.exit(f"the Python reference's block {number} fails ({done.returncode}):\n"
+                     f"{code}{done.stdout}")
+    if not examples:
+        sys.exit("the Python reference shows no Python block")
     site = [folder for folder, _, files in os.walk(os.path.join(top, "venv"))
             if "lowlevel.py" in files and os.path.basename(folder) == "topten"]
     print(f"the README's Python quick start ran as written from {top}: the package installed "
-          f"offline into {site[0] if site else 'the venv'} entered its result, {lines[1]!r}")
+          f"offline into {site[0] if site else 'the venv'} entered its result, {lines[1]!r}; "
+          f"the {len(examples)} Python blocks of the package's reference run too")
 
 
 if __name__ == "__main__":

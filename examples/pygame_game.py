@@ -22,9 +22,10 @@ WIDTH, HEIGHT = 640, 480
 
 
 class HighScoreScreen:
-    """One result's way into the ranking. ``state`` is "name" while the
-    player types, "entering" while the entry runs, "table" while the table
-    waits for the ranking, then "shown" or "failed"."""
+    """One result's way into the ranking. ``state`` is "asking" until the
+    ranking says whether the score places, "name" while the player types,
+    "entering" while the entry runs, "table" while the table waits for the
+    ranking, then "shown" or "failed"."""
 
     def __init__(self, ranking: topten.Ranking, score: int) -> None:
         self.ranking = ranking
@@ -35,15 +36,8 @@ class HighScoreScreen:
         self.place: Optional[int] = None
         self.message = ""
         self.table: List[topten.Entry] = []
-        self.state = "name"
-        try:
-            # Before the player types a name: would it be kept, would it rank?
-            ranking.check()
-            if ranking.would_place(score, time_limit_ms=0) == 0:
-                self.message = "%d is not in the ten best." % score
-                self.state = "table"
-        except topten.ToptenError as error:
-            self._fail(error)
+        self.state = "asking"
+        self.update()
 
     def handle(self, event: pygame.event.Event) -> None:
         """Takes the typed name; Return enters it."""
@@ -68,8 +62,16 @@ class HighScoreScreen:
             self.shown = None  # nothing to enter yet
 
     def update(self) -> None:
-        """Once a frame: polls the entry, then reads the table, never waiting."""
+        """Once a frame: asks, polls the entry, reads the table, never waiting."""
         try:
+            if self.state == "asking":
+                # Before the player types a name: would it be kept, would it rank?
+                self.ranking.check()
+                if self.ranking.would_place(self.score, time_limit_ms=0) == 0:
+                    self.message = "%d is not in the ten best." % self.score
+                    self.state = "table"
+                else:
+                    self.state = "name"
             if self.state == "entering" and self.entry is not None:
                 place = self.entry.poll()
                 if place is not None:
@@ -96,6 +98,8 @@ class HighScoreScreen:
             shown.append("Your name: " + self.typed)
             if self.shown is not None and self.shown.changed:
                 shown.append("It will show as: " + self.shown.name)
+        elif self.state == "asking":
+            shown.append("...")
         elif self.state in ("entering", "table"):
             shown.append("Entering %s..." % (self.shown.name if self.shown else ""))
         else:

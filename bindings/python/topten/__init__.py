@@ -30,6 +30,7 @@ import operator
 import os
 import pathlib
 import sys
+import threading
 from dataclasses import dataclass
 from types import TracebackType
 from typing import (TYPE_CHECKING, Any, Dict, Generator, List, NamedTuple, Optional, SupportsIndex,
@@ -210,6 +211,7 @@ def _limit(value: SupportsIndex) -> int:
 _files = contextlib.ExitStack()
 atexit.register(_files.close)
 _library: Optional[lowlevel.Library] = None
+_loading = threading.Lock()
 
 
 def _resource(names: List[str]) -> str:
@@ -235,9 +237,10 @@ def library() -> lowlevel.Library:
     """The host library this package holds, loaded on first use: the
     low-level calls of :mod:`topten.lowlevel` (bytes names, Shift-JIS)."""
     global _library
-    if _library is None:
-        _library = lowlevel.Library(_resource(list(lowlevel.library_file_names())))
-    return _library
+    with _loading:
+        if _library is None:
+            _library = lowlevel.Library(_resource(list(lowlevel.library_file_names())))
+        return _library
 
 
 class ShownName(NamedTuple):

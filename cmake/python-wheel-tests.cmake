@@ -38,6 +38,10 @@ add_test(NAME python_wheel_linux
 set_tests_properties(python_wheel_linux PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
                      LABELS "kit;release")
 
+if(CMAKE_CROSSCOMPILING)
+  return()  # another machine's wheel: its files are checked, not loaded
+endif()
+
 # The Linux README's Python quick start, run as written from the archive.
 add_test(NAME linux_readme_python_quick_start
          COMMAND ${TOPTEN_SYSTEM_PYTHON}

@@ -13,7 +13,8 @@
 
     check-wheel.py WHEEL PLATFORM MACHINE EPOCH SOURCE LIBRARY PROGRAM
 
-WHEEL may be a folder holding one wheel; PLATFORM "-" is the wheel's own tag.
+WHEEL may be a folder holding one wheel; PLATFORM "-" is the wheel's own tag;
+EPOCH may be a file holding it (the build's last configure step wrote it).
 """
 import base64
 import calendar
@@ -48,6 +49,9 @@ def main(argv):
     wheel, platform, machine, epoch, source, library, program = argv
     if os.path.isdir(wheel):
         (wheel,) = glob.glob(os.path.join(wheel, "*.whl"))
+    if os.path.isfile(epoch):
+        with open(epoch) as f:
+            epoch = f.read().strip()
     problems = []
     name = os.path.basename(wheel)
     project, version, python_tag, abi, tag = name[:-len(".whl")].split("-")

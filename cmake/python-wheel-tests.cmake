@@ -33,7 +33,7 @@ else()
 endif()
 add_test(NAME python_wheel_linux
          COMMAND ${TOPTEN_SYSTEM_PYTHON} ${check_wheel} ${TOPTEN_WHEEL_DIR} - ${machine}
-                 ${TOPTEN_SOURCE_DATE_EPOCH} ${TOPTEN_WHEEL_SOURCE}
+                 ${PROJECT_BINARY_DIR}/linux-archive-epoch.txt ${TOPTEN_WHEEL_SOURCE}
                  ${unpacked}/lib/libtopten_host.so.${PROJECT_VERSION} ${unpacked}/bin/topten)
 set_tests_properties(python_wheel_linux PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
                      LABELS "kit;release")

@@ -125,6 +125,9 @@ def test_refuses_names_that_the_format_cannot_keep_and_writes_nothing(lib, tmp_p
     [
         ({"name": "Ann"}, TypeError),  # text needs an explicit encoding
         ({"name": b"Ann\0Lee"}, ValueError),  # C would see only "Ann"
+        ({"score": 5.5}, TypeError),  # would be cut to 5
+        ({"score": "5"}, TypeError),
+        ({"time_limit_ms": 1000.5}, TypeError),
         ({"score": 2**31}, ValueError),  # would wrap around in an int32_t
         ({"score": INT32_MIN - 1}, ValueError),
         ({"time_limit_ms": 2**32}, ValueError),  # would wrap around in an unsigned

@@ -28,6 +28,7 @@ player.
 
 import ctypes
 import enum
+import operator
 import os
 import sys
 from dataclasses import dataclass
@@ -222,14 +223,15 @@ def _plain_name(name: Union[str, bytes], what: str) -> bytes:
 
 
 def _in_range(value: int, low: int, high: int, what: str) -> int:
-    value = int(value)
+    # operator.index, not int(): a float or a str is refused, never cut.
+    value = operator.index(value)
     if not low <= value <= high:
         raise ValueError("%s %d is outside %d to %d" % (what, value, low, high))
     return value
 
 
 def _score(score: int) -> int:
-    score = int(score)
+    score = operator.index(score)
     if not _INT32_MIN <= score <= _INT32_MAX:
         raise ValueError("score %d is outside the signed 32-bit range" % score)
     return score
@@ -238,7 +240,7 @@ def _score(score: int) -> int:
 def _time_limit(time_limit_ms: Optional[int]) -> int:
     if time_limit_ms is None:
         return DEFAULT_TIME_LIMIT_MS
-    time_limit_ms = int(time_limit_ms)
+    time_limit_ms = operator.index(time_limit_ms)
     if not 0 <= time_limit_ms <= _UINT_MAX:
         raise ValueError("time limit %d ms is out of range" % time_limit_ms)
     return time_limit_ms

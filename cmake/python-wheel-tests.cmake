@@ -67,7 +67,9 @@ set_tests_properties(python_wheel_offline_entry_setup PROPERTIES
 set_tests_properties(python_wheel_offline_entry PROPERTIES FIXTURES_REQUIRED python_offline_home)
 
 # The package's tests, against the installed wheel (the venv also sees
-# Debian's pytest, never the source tree).
+# Debian's pytest, never the source tree); then the low-level module's own
+# tests on the installed topten.lowlevel, with the wheel's library and
+# program.
 add_test(NAME python_package
          COMMAND ${TOPTEN_SYSTEM_PYTHON} ${run_installed} --system-site-packages
                  "${python_root}/test venv" ${TOPTEN_WHEEL_DIR}
@@ -75,7 +77,14 @@ add_test(NAME python_package
                  TOPTEN_EXPECTED_VERSION=${PROJECT_VERSION}
                  -- {python} -m pytest -q -p no:cacheprovider --import-mode=importlib
                  ${TOPTEN_WHEEL_SOURCE}/tests)
-set_tests_properties(python_package PROPERTIES TIMEOUT 1800)
+add_test(NAME python_package_lowlevel
+         COMMAND ${TOPTEN_SYSTEM_PYTHON} ${run_installed} --system-site-packages
+                 "${python_root}/lowlevel venv" ${TOPTEN_WHEEL_DIR}
+                 TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>
+                 TOPTEN_LOWLEVEL_FROM_PACKAGE=1
+                 -- {python} -m pytest -q -p no:cacheprovider --import-mode=importlib
+                 ${TOPTEN_WHEEL_SOURCE}/test_topten_host.py)
+set_tests_properties(python_package python_package_lowlevel PROPERTIES TIMEOUT 1800)
 
 # The pygame sample, played headless from the installed wheel.
 add_test(NAME python_pygame_sample

@@ -20,13 +20,24 @@ import time
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import topten_host  # noqa: E402
-from topten_host import Status, Subject, ToptenError  # noqa: E402
-
 _BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "native")
-LIBRARY = os.environ.get("TOPTEN_HOST_LIBRARY") or os.path.join(_BUILD, "libtopten_host.so")
-PROGRAM = os.environ.get("TOPTEN_PROGRAM") or os.path.join(_BUILD, "topten")
+if os.environ.get("TOPTEN_LOWLEVEL_FROM_PACKAGE"):
+    # The module as the installed package holds it, topten.lowlevel, with
+    # the package's own library and program (the source tree stays off the
+    # path).
+    import topten
+    from topten import lowlevel as topten_host
+    assert "site-packages" in topten.__file__, topten.__file__
+    _DEFAULT_LIBRARY, _DEFAULT_PROGRAM = topten.library().path, topten.program_path()
+else:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import topten_host  # noqa: E402
+    _DEFAULT_LIBRARY = os.path.join(_BUILD, "libtopten_host.so")
+    _DEFAULT_PROGRAM = os.path.join(_BUILD, "topten")
+Status, Subject, ToptenError = topten_host.Status, topten_host.Subject, topten_host.ToptenError
+
+LIBRARY = os.environ.get("TOPTEN_HOST_LIBRARY") or _DEFAULT_LIBRARY
+PROGRAM = os.environ.get("TOPTEN_PROGRAM") or _DEFAULT_PROGRAM
 STAND_INS = os.environ.get("TOPTEN_STAND_INS") or _BUILD
 
 INT32_MIN = -(2**31)

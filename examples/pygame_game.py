@@ -6,8 +6,8 @@ name as typed, shows it as the ranking will keep it, enters it without
 holding a frame, and shows the ten best. A failure shows the player's
 sentence and logs the developer's.
 
-    pip install topten-<version>-<platform>.whl pygame
-    python pygame_game.py 78400 91500
+    pip install --no-index topten-<version>-py3-none-<platform>.whl
+    python pygame_game.py 78400 91500      (with pygame installed)
 """
 
 import sys

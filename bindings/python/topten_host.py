@@ -1,10 +1,11 @@
 """Python binding of the topten host library (ctypes only, Python 3.9+).
 
 The low-level calls, one for each call of ``topten_host.h``; the ``topten``
-package's own API is built on them and this module is ``topten.lowlevel``
-there. Enters a game's results in its ranking of the ten best by starting the topten
-program, and reads the ranking back, through the shared host library
-(``libtopten_host.so``, or ``topten_host.dll`` on Windows).
+package's own API is built on them, and this module is its
+``topten.lowlevel``. Enters a game's results in its ranking of the ten best
+by starting the topten program, and reads the ranking back, through the
+shared host library (``libtopten_host.so.1``, or ``topten_host.dll`` on
+Windows).
 
 Names and score texts are bytes (Shift-JIS, code page 932), passed through
 unchanged; ``name_from_str`` and ``name_to_str`` convert for a program that

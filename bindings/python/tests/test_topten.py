@@ -147,11 +147,10 @@ REFUSED = [
 ]
 
 
-@pytest.mark.parametrize("call", ["enter", "start", "would_place"])
-@pytest.mark.parametrize("change,error", REFUSED)
+@pytest.mark.parametrize("call,change,error", [
+    (call, change, error) for call in ("enter", "start", "would_place")
+    for change, error in REFUSED if not (call == "would_place" and "name" in change)])
 def test_arguments_are_checked_as_python_checks_its_own(tmp_path, call, change, error):
-    if call == "would_place" and "name" in change:
-        pytest.skip("would_place takes no name")
     ranking = topten.Ranking(tmp_path / "r.txt")
     with pytest.raises(error):
         call_with(ranking, call, change)

@@ -38,6 +38,13 @@ add_test(NAME python_wheel_linux
 set_tests_properties(python_wheel_linux PROPERTIES FIXTURES_REQUIRED linux_archive_unpacked
                      LABELS "kit;release")
 
+# The wheel script on each kind of binary, and what it refuses.
+add_test(NAME make_wheel
+         COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/make-wheel-test.py
+                 ${PROJECT_SOURCE_DIR}/cmake/make-wheel.py ${TOPTEN_WHEEL_SOURCE}
+                 ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:topten_host_shared>
+                 $<TARGET_FILE:topten> ${CMAKE_OBJDUMP})
+
 if(CMAKE_CROSSCOMPILING)
   return()  # another machine's wheel: its files are checked, not loaded
 endif()

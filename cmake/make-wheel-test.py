@@ -6,9 +6,10 @@ and the refusals: binaries of two machines, a machine it has no tag for, a
 file that is no binary, a name other than --expect. A refused wheel leaves
 the folder as it was; a new one replaces the old.
 
-    make-wheel-test.py MAKE_WHEEL SOURCE LICENSE LIBRARY PROGRAM OBJDUMP
+    make-wheel-test.py MAKE_WHEEL SOURCE LICENSE LIBRARY PROGRAM OBJDUMP PROCESSOR
 
-LIBRARY and PROGRAM are this build's (ELF); the PE files are made here, a
+LIBRARY and PROGRAM are this build's (ELF, for PROCESSOR: x86_64, aarch64);
+the PE files are made here, a
 header with the machine field and nothing else, which is all make-wheel.py
 reads of them.
 """
@@ -33,7 +34,7 @@ def pe(path, machine):
 
 
 def main():
-    make_wheel, source, license_file, library, program, objdump = sys.argv[1:7]
+    make_wheel, source, license_file, library, program, objdump, processor = sys.argv[1:8]
     problems = []
     with tempfile.TemporaryDirectory() as scratch:
         def make(out, lib, prog, *extra):
@@ -53,7 +54,7 @@ def main():
         cases = [
             (pe32, pe32, "topten-1.2.3-py3-none-win32.whl", "topten_host.dll", "topten.exe"),
             (pe64, pe64, "topten-1.2.3-py3-none-win_amd64.whl", "topten_host.dll", "topten.exe"),
-            (library, program, f"topten-1.2.3-py3-none-manylinux_{newest[0]}_{newest[1]}_x86_64.whl",
+            (library, program, f"topten-1.2.3-py3-none-manylinux_{newest[0]}_{newest[1]}_{processor}.whl",
              "libtopten_host.so.1", "topten"),
             (pe32, pe64, None, None, None),
             (library, pe64, None, None, None),

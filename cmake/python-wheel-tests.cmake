@@ -43,7 +43,7 @@ add_test(NAME make_wheel
          COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/make-wheel-test.py
                  ${PROJECT_SOURCE_DIR}/cmake/make-wheel.py ${TOPTEN_WHEEL_SOURCE}
                  ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:topten_host_shared>
-                 $<TARGET_FILE:topten> ${CMAKE_OBJDUMP})
+                 $<TARGET_FILE:topten> ${CMAKE_OBJDUMP} ${CMAKE_SYSTEM_PROCESSOR})
 
 if(CMAKE_CROSSCOMPILING)
   return()  # another machine's wheel: its files are checked, not loaded

@@ -42,6 +42,7 @@ bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cm
 examples/game.c python/README.md python/topten-$version-py3-none-win32.whl \
 python/topten-$version-py3-none-win_amd64.whl src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
+src/host/name_tables.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \

@@ -89,6 +89,7 @@ class Subject(enum.IntEnum):
     PROGRAM = 4
     NAME = 5
     FOLDER = 6
+    TIME_LIMIT = 7
 
 
 class _Entry(ctypes.Structure):
@@ -360,22 +361,21 @@ class Library:
         return _failure(raw)
 
     def failure_message(self, failure: Optional[Failure] = None) -> str:
-        """`failure` (by default the calling thread's last failure) told in one
-        sentence for the player: what went wrong and what to do."""
-        return self._tell(self._lib.topten_failure_message, failure)
+        """`failure` (by default the calling thread's last failure) told in the
+        player's sentence: what could not be done, in words a player knows."""
+        return self._tell(self._lib.topten_failure_message, failure, "failure_message")
 
     def failure_detail(self, failure: Optional[Failure] = None) -> str:
-        """`failure` (by default the calling thread's last failure) told in one
-        sentence for the developer: the file by its role and path, the
-        system's own text for the error and its number, and the remedy,
-        naming the call to use."""
-        return self._tell(self._lib.topten_failure_detail, failure)
+        """`failure` told in the developer's sentence: what failed, with its
+        path, the system's own text for the error and its number, and for the
+        common causes what to do (naming the calls by their C names)."""
+        return self._tell(self._lib.topten_failure_detail, failure, "failure_detail")
 
-    def _tell(self, call: Any, failure: Optional[Failure]) -> str:
+    def _tell(self, call: Any, failure: Optional[Failure], name: str) -> str:
         if failure is None:
             failure = self.last_failure()
         if not isinstance(failure, Failure):
-            raise TypeError("takes a Failure, not %s" % type(failure).__name__)
+            raise TypeError("%s takes a Failure, not %s" % (name, type(failure).__name__))
         if not isinstance(failure.path, bytes):
             raise TypeError("a Failure's path is bytes, not %s" % type(failure.path).__name__)
         if len(failure.path) >= FAILURE_PATH_SIZE or b"\0" in failure.path:

@@ -202,7 +202,7 @@ def test_each_failure_tells_the_player_and_the_developer(tmp_path):
         assert error.system_error == errno.ENOENT
         assert str(error) == error.message == topten.library().failure_message(error.failure)
         assert error.detail == topten.library().failure_detail(error.failure)
-        assert str(error) and error.detail
+        assert str(error) and error.detail and str(error) != error.detail
         assert missing in error.detail
 
     folder = tmp_path / "gone"

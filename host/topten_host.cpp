@@ -54,6 +54,13 @@ void record_outcome(const Outcome& outcome) {
   failure->path[length + suffix_length] = '\0';
 }
 
+topten_status record_name_outcome(topten_status status) {
+  const topten_failure_subject subject =
+      status == TOPTEN_OK ? TOPTEN_SUBJECT_NONE : TOPTEN_SUBJECT_NAME;
+  record_outcome({status, subject, nullptr, 0});
+  return status;
+}
+
 void copy_last_failure(topten_failure* failure) { *failure = g_last_failure; }
 
 void set_last_failure(const topten_failure& failure, PathForm form) {
@@ -358,7 +365,7 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
   if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
-  if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NAME, nullptr, 0};
   return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
 }
 

@@ -90,6 +90,9 @@ enum class PathForm { kLibrary, kAnsi, kUnknown };
 // The calling thread's last failure, as topten_last_failure gives it, with
 // the form of its path.
 void record_outcome(const Outcome& outcome);
+// Records a name call's outcome, its failures with subject
+// TOPTEN_SUBJECT_NAME, and returns its status.
+topten_status record_name_outcome(topten_status status);
 void copy_last_failure(topten_failure* failure);
 void set_last_failure(const topten_failure& failure, PathForm form);
 

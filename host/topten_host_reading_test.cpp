@@ -75,8 +75,15 @@ class RandomRankings {
   }
 
   std::string score() {
-    static const char* const odd[] = {"0100", "+5", " -7", "", "abc", "99999999999",
-                                      "-2147483648", "12 points", "\x82\x50\x82\x4F"};
+    static const char* const odd[] = {"0100",
+                                      "+5",
+                                      " -7",
+                                      "",
+                                      "abc",
+                                      "99999999999",
+                                      "-2147483648",
+                                      "12 points",
+                                      "\x82\x50\x82\x4F"};
     if (below(4) == 0) return pick(odd);
     return std::to_string(std::uniform_int_distribution<int32_t>(-1000, 100000)(random_));
   }
@@ -178,9 +185,8 @@ TEST(ToptenHostReading, ReadsAndEntersEveryRankingAsTheProgramDoes) {
     const int unfinished = random.below(3) == 0 ? 1 + random.below(2) : 0;
     for (int i = 0; i < unfinished; ++i) {
       int place = -1;
-      ASSERT_EQ(topten_enter_utf8(does_nothing.c_str(), path.c_str(),
-                                  random.entered_name().c_str(), random.entered_score(),
-                                  kPatientLimitMs, &place),
+      ASSERT_EQ(topten_enter_utf8(does_nothing.c_str(), path.c_str(), random.entered_name().c_str(),
+                                  random.entered_score(), kPatientLimitMs, &place),
                 TOPTEN_ERROR_NOT_ENTERED);
     }
 
@@ -199,9 +205,9 @@ TEST(ToptenHostReading, ReadsAndEntersEveryRankingAsTheProgramDoes) {
     ASSERT_EQ(topten_place_for_utf8(path.c_str(), score, 0, &would_win), TOPTEN_OK);
     EXPECT_EQ(std::to_string(would_win), expected.rank);
     int place = -1;
-    ASSERT_EQ(
-        topten_enter_utf8(topten.c_str(), path.c_str(), name.c_str(), score, kPatientLimitMs, &place),
-        TOPTEN_OK);
+    ASSERT_EQ(topten_enter_utf8(topten.c_str(), path.c_str(), name.c_str(), score, kPatientLimitMs,
+                                &place),
+              TOPTEN_OK);
     EXPECT_EQ(read_bytes(path), expected.exchange);
     EXPECT_EQ(read_bytes(path + ".sys"), expected.rank);
     EXPECT_EQ(std::to_string(place), expected.rank);

@@ -295,7 +295,7 @@ class Library:
         return text.decode("ascii", errors="replace") if text else ""
 
     def version(self) -> str:
-        """The library's version, e.g. "1.1.0"."""
+        """The library's version, e.g. "1.2.0"."""
         return self._lib.topten_version().decode("ascii")
 
     def ranking_path(self, game_folder: str, file_name: str) -> str:

@@ -147,7 +147,8 @@ ProgramRun program_on_copy(const ScratchFolder& folder, const std::string& file,
                            const std::string& ranking) {
   const std::string path = folder / file;
   write_bytes(path, name + "\r\n" + score + "\r\n" + ranking);
-  EXPECT_TRUE(run_topten("rankingentry " + path, folder.path()).started);
+  const ProcessOutcome ran = run_topten("rankingentry " + path, folder.path());
+  EXPECT_TRUE(ran.started) << ran.output;
   return {read_bytes(path), read_bytes(path + ".sys")};
 }
 

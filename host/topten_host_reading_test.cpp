@@ -216,4 +216,70 @@ TEST(ToptenHostReading, ReadsAndEntersEveryRankingAsTheProgramDoes) {
   }
 }
 
+// The cases that went wrong when a ranking was judged by its looks: rankings
+// of one line or with labels of another shape lost their first two lines;
+// and a request left standing must stay known whatever a program does to the
+// rank file, even when its name holds the separator the reading looks for.
+TEST(ToptenHostReading, KeepsHandMadeRankingsAndKnowsItsOwnRequests) {
+  ScratchFolder folder;
+  const std::string topten = topten_program();
+  const std::string odd_place = program_beside_this_one("stand_in_odd_place");
+  const std::string does_nothing = program_beside_this_one("stand_in_does_nothing");
+  struct Case {
+    const char* what;
+    std::string ranking;
+    std::vector<std::string> leave_standing;  // programs that carry out nothing, in turn
+  };
+  const std::string two_lines =
+      "01\x88\xCA\x81\x40"
+      "Ann-50\r\n"
+      "02\x88\xCA\x81\x40"
+      "Bob-40\r\n";
+  const Case cases[] = {
+      {"one line",
+       "1\x88\xCA\x81\x40"
+       "Ann-50\r\n",
+       {}},
+      {"labels of another shape", two_lines, {}},
+      {"no labels at all",
+       "\x81\x40"
+       "Ann-50\r\n\x81\x40"
+       "Bob-40\r\n",
+       {}},
+      {"a request left standing", two_lines, {does_nothing}},
+      {"a program that wrote a place and nothing else", two_lines, {odd_place}},
+      {"two requests left standing", two_lines, {does_nothing, odd_place}},
+  };
+  // 山田　花子: a name that holds the ideographic space, and no hyphen.
+  const std::string spaced_name = "\x8E\x52\x93\x63\x81\x40\x89\xD4\x8E\x71";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, c.ranking);
+    write_bytes(path + ".sys", "1");
+    for (const std::string& program : c.leave_standing) {
+      int place = -1;
+      ASSERT_EQ(topten_enter_utf8(program.c_str(), path.c_str(), spaced_name.c_str(), 99,
+                                  kPatientLimitMs, &place),
+                TOPTEN_ERROR_NOT_ENTERED);
+      EXPECT_EQ(read_bytes(path + ".sys").rfind("topten request\r\n", 0), 0u)
+          << "the request's record stands while the request does";
+    }
+    topten_entry entries[TOPTEN_RANKING_SLOTS];
+    ASSERT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_OK);
+    EXPECT_STREQ(entries[0].name, "Ann");
+    EXPECT_STREQ(entries[0].score_text, "50");
+    const bool two = c.ranking != cases[0].ranking;
+    EXPECT_STREQ(entries[1].name, two ? "Bob" : "");
+    int place = -1;
+    ASSERT_EQ(topten_enter_utf8(topten.c_str(), path.c_str(), spaced_name.c_str(), 45,
+                                kPatientLimitMs, &place),
+              TOPTEN_OK);
+    EXPECT_EQ(place, 2);
+    const ProgramRun expected = program_on_copy(folder, "copy.txt", spaced_name, "45", c.ranking);
+    EXPECT_EQ(read_bytes(path), expected.exchange);
+    EXPECT_EQ(read_bytes(path + ".sys"), "2");
+  }
+}
+
 }  // namespace

@@ -14,8 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <new>
-
 #include "host_platform.h"
 
 extern char** environ;
@@ -147,6 +145,15 @@ void set_last_system_error(uint32_t error) { errno = static_cast<int>(error); }
 
 namespace {
 
+pthread_key_t g_thread_block_key;
+bool g_thread_block_key_made = false;
+pthread_once_t g_thread_block_once = PTHREAD_ONCE_INIT;
+alignas(16) unsigned char g_shared_thread_block[kThreadBlockLimit];
+
+void make_thread_block_key() {
+  g_thread_block_key_made = pthread_key_create(&g_thread_block_key, free) == 0;
+}
+
 struct ThreadStart {
   void (*body)(void*);
   void* argument;
@@ -154,19 +161,39 @@ struct ThreadStart {
 
 void* thread_main(void* start) {
   ThreadStart run = *static_cast<ThreadStart*>(start);
-  delete static_cast<ThreadStart*>(start);
+  free(start);
   run.body(run.argument);
   return nullptr;
 }
 
 }  // namespace
 
+void* this_thread_block(size_t size) {
+  int error = errno;
+  pthread_once(&g_thread_block_once, make_thread_block_key);
+  void* block = g_shared_thread_block;
+  if (g_thread_block_key_made) {
+    void* own = pthread_getspecific(g_thread_block_key);
+    if (!own) {
+      own = calloc(1, size);
+      if (own && pthread_setspecific(g_thread_block_key, own) != 0) {
+        free(own);
+        own = nullptr;
+      }
+    }
+    if (own) block = own;
+  }
+  errno = error;
+  return block;
+}
+
 bool start_thread(void (*body)(void*), void* argument) {
-  ThreadStart* start = new (std::nothrow) ThreadStart{body, argument};
+  ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
   if (!start) return false;
+  *start = ThreadStart{body, argument};
   pthread_t thread;
   if (pthread_create(&thread, nullptr, thread_main, start) != 0) {
-    delete start;
+    free(start);
     return false;
   }
   pthread_detach(thread);

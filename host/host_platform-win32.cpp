@@ -181,6 +181,18 @@ void set_last_system_error(uint32_t error) { SetLastError(error); }
 
 namespace {
 
+// Fiber-local storage, whose callback frees a thread's block when it ends.
+INIT_ONCE g_thread_block_once = INIT_ONCE_STATIC_INIT;
+DWORD g_thread_block_index = FLS_OUT_OF_INDEXES;
+alignas(16) unsigned char g_shared_thread_block[kThreadBlockLimit];
+
+void WINAPI free_thread_block(void* block) { free(block); }
+
+BOOL CALLBACK make_thread_block_index(INIT_ONCE*, void*, void**) {
+  g_thread_block_index = FlsAlloc(free_thread_block);
+  return TRUE;
+}
+
 struct ThreadStart {
   void (*body)(void*);
   void* argument;
@@ -194,6 +206,25 @@ DWORD WINAPI thread_main(void* start) {
 }
 
 }  // namespace
+
+void* this_thread_block(size_t size) {
+  DWORD error = GetLastError();  // FlsGetValue clears it
+  InitOnceExecuteOnce(&g_thread_block_once, make_thread_block_index, nullptr, nullptr);
+  void* block = g_shared_thread_block;
+  if (g_thread_block_index != FLS_OUT_OF_INDEXES) {
+    void* own = FlsGetValue(g_thread_block_index);
+    if (!own) {
+      own = calloc(1, size);
+      if (own && !FlsSetValue(g_thread_block_index, own)) {
+        free(own);
+        own = nullptr;
+      }
+    }
+    if (own) block = own;
+  }
+  SetLastError(error);
+  return block;
+}
 
 bool start_thread(void (*body)(void*), void* argument) {
   ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
@@ -471,3 +502,15 @@ bool folder_takes_new_files(const char* path) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return true;
 }
+
+#ifdef TOPTEN_BUILDING_DLL
+// A DLL that is unloaded first frees every thread's block: the storage's
+// callback must not outlive the DLL's code. At the process's end (`reserved`
+// set) nothing needs freeing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
+  if (reason == DLL_PROCESS_DETACH && !reserved && g_thread_block_index != FLS_OUT_OF_INDEXES) {
+    FlsFree(g_thread_block_index);
+  }
+  return TRUE;
+}
+#endif

@@ -50,6 +50,16 @@ uint32_t last_system_error();
 // made since that may have changed it.
 void set_last_system_error(uint32_t error);
 
+// The calling thread's own block of `size` bytes (every call passes the same
+// size, at most kThreadBlockLimit), zeroed at its first use and released when
+// the thread ends. Never null: should no memory be left for a thread's block,
+// it gets one that such threads share. (MinGW builds thread_local on libgcc's
+// emulation over winpthreads, which a game linked without -static would have
+// to ship as libwinpthread-1.dll; the system's own thread storage needs
+// nothing.)
+constexpr size_t kThreadBlockLimit = 8192;
+void* this_thread_block(size_t size);
+
 // Runs `body(argument)` on a new detached thread. False when no thread can
 // be had.
 bool start_thread(void (*body)(void*), void* argument);

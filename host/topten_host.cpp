@@ -28,15 +28,24 @@ Outcome fails(topten_status status, topten_failure_subject subject, const char* 
 }
 
 // The calling thread's last failure, for topten_last_failure, and the form
-// of its path, which the record itself cannot tell.
-thread_local topten_failure g_last_failure;
-thread_local PathForm g_last_failure_form = PathForm::kLibrary;
+// of its path, which the record itself cannot tell (zeroed: kLibrary).
+struct LastFailure {
+  topten_failure failure;
+  PathForm form;
+};
+static_assert(sizeof(LastFailure) <= kThreadBlockLimit, "fits a thread's block");
+static_assert(static_cast<int>(PathForm::kLibrary) == 0, "a new thread's form is kLibrary");
+
+LastFailure* last_failure() {
+  return static_cast<LastFailure*>(this_thread_block(sizeof(LastFailure)));
+}
 
 void record_outcome(const Outcome& outcome) {
-  topten_failure* failure = &g_last_failure;
+  LastFailure* last = last_failure();
+  topten_failure* failure = &last->failure;
   memset(failure, 0, sizeof *failure);
   failure->status = outcome.status;
-  g_last_failure_form = outcome.path_is_ansi ? PathForm::kAnsi : PathForm::kLibrary;
+  last->form = outcome.path_is_ansi ? PathForm::kAnsi : PathForm::kLibrary;
   if (outcome.status == TOPTEN_OK) return;
   failure->subject = outcome.subject;
   failure->system_error = outcome.system_error;
@@ -61,16 +70,17 @@ topten_status record_name_outcome(topten_status status) {
   return status;
 }
 
-void copy_last_failure(topten_failure* failure) { *failure = g_last_failure; }
+void copy_last_failure(topten_failure* failure) { *failure = last_failure()->failure; }
 
 void set_last_failure(const topten_failure& failure, PathForm form) {
-  g_last_failure = failure;
-  g_last_failure_form = form;
+  LastFailure* last = last_failure();
+  last->failure = failure;
+  last->form = form;
 }
 
 PathForm recorded_path_form(const topten_failure& failure) {
-  return memcmp(&failure, &g_last_failure, sizeof failure) == 0 ? g_last_failure_form
-                                                                : PathForm::kUnknown;
+  const LastFailure* last = last_failure();
+  return memcmp(&failure, &last->failure, sizeof failure) == 0 ? last->form : PathForm::kUnknown;
 }
 
 namespace {

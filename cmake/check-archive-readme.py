@@ -221,6 +221,43 @@ def run_game(top, block, arguments, source, prefix, runner, scratch, number, wid
     return problems
 
 
+def is_game_loop(snippet):
+    return "void on_game_over(" in snippet and "void every_frame(" in snippet
+
+
+# A game around README's game loop: one game over, then frames until the
+# table shows, the place and the table checked. The ranking starts empty, so
+# the result wins place 1. Any failure logged ends it.
+GAME_LOOP_MAIN = r"""
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+#include "topten_host.h"
+void on_game_over(const char* player, int32_t result);
+void every_frame(void);
+static int placed = -1, shown = 0, failed = 0;
+void show_place(int place) { placed = place; }
+void show_table(const topten_entry entries[TOPTEN_RANKING_SLOTS]) {
+  shown = strcmp(entries[0].name, "Ann") == 0 && entries[0].score == 78400 ? 1 : -1;
+}
+void log_failure(const char* sentence) { printf("logged: %s\n", sentence); failed = 1; }
+int main(void) {
+  char ranking[MAX_PATH * 3];
+  wchar_t wide[MAX_PATH];
+  if (topten_ranking_path_utf8("YourGame", "ranking.txt", ranking, sizeof ranking) != TOPTEN_OK ||
+      !MultiByteToWideChar(CP_UTF8, 0, ranking, -1, wide, MAX_PATH)) return 2;
+  DeleteFileW(wide);
+  on_game_over("Ann", 78400);
+  for (int frame = 0; frame < 60 * 60 && !shown && !failed; ++frame) {
+    every_frame();
+    Sleep(16);
+  }
+  printf("place %d, table %d\n", placed, shown);
+  return placed == 1 && shown == 1 && !failed ? 0 : 1;
+}
+"""
+
+
 def blocks_with_text(text):
     """(language, code, text before it since the previous block) in order."""
     found, start = [], 0
@@ -323,7 +360,10 @@ def check_cmake(build, name, source, prefix, objdump, runner):
 
 
 def stubs_for(snippet):
-    """Definitions of the functions a block declares as the game's own."""
+    """Definitions of the functions a block declares as the game's own; for
+    the game loop, a game that runs it."""
+    if is_game_loop(snippet):
+        return GAME_LOOP_MAIN
     declared = re.findall(r"^(void|int) (\w+)\(([^)]*)\);", snippet, re.M)
     lines = ['#include "topten_host.h"']
     for result, function, parameters in declared:
@@ -332,7 +372,7 @@ def stubs_for(snippet):
     return "\n".join(lines) + "\n"
 
 
-def check_snippets(build, name, cc, cxx):
+def check_snippets(build, name, cc, cxx, *runner):
     problems = []
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
@@ -351,6 +391,7 @@ def check_snippets(build, name, cc, cxx):
             code, output = run([cxx, "-O1", "-Isrc", "-Isrc/host", "-c", source, "-o", objects[-1]], top)
             if code != 0:
                 return [f"the library's {source} does not compile:\n{output}"]
+        ran = 0
         for document, number, snippet in snippets:
             base = os.path.join(top, f"{document}-{number}")
             with open(base + ".c", "w", encoding="utf-8") as out:
@@ -369,6 +410,14 @@ def check_snippets(build, name, cc, cxx):
                                    + ["-o", base + ".exe"], top)
             if code != 0:
                 problems.append(f"{document}'s C block {number} does not build:\n{snippet}{output}")
+            elif is_game_loop(snippet):
+                # Run as written, beside the archive's topten.exe.
+                ran += 1
+                code, output = run(list(runner) + [base + ".exe"], top)
+                if code != 0:
+                    problems.append(f"{document}'s game loop, block {number}, gives {code}:\n{output}")
+        if ran != 1:
+            problems.append(f"found {ran} game loops to run, not 1")
         readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
         # C# lines, in a method of a program of their own, by Mono's compiler.
         for number, snippet in enumerate(blocks(readme, "csharp"), 1):
@@ -404,7 +453,7 @@ def main():
         SOURCE = source
         problems = check_cmake(build, name, source, prefix, objdump, sys.argv[7:])
     else:
-        problems = check_snippets(build, name, *sys.argv[4:6])
+        problems = check_snippets(build, name, *sys.argv[4:])
     for problem in problems:
         print(problem)
     if problems:

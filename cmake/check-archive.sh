@@ -39,6 +39,7 @@ expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/T
 bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cmake \
 examples/game.c src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
+src/host/name_tables.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \

@@ -74,7 +74,7 @@ set(archive_inputs ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_PROTOCOL} ${PROJECT
 # The host library's sources, as a game adds them (README lists them).
 foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
              host/topten_host_internal.h host/host_platform.h host/host_platform-win32.cpp
-             host/topten_host_names.cpp host/shift_jis.h host/shift_jis-win32.cpp
+             host/topten_host_names.cpp host/name_tables.h host/shift_jis.h host/shift_jis-win32.cpp
              host/failure_message.cpp host/topten_host_ranking_path.cpp
              fileio/fileio.h fileio/fileio-win32.cpp ranking/ranking.h ranking/fields.cpp
              ranking/merge.cpp ranking/format.cpp ranking/request_record.cpp)

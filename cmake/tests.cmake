@@ -103,7 +103,8 @@ if(TOPTEN_EMULATED_TESTS)
 endif()
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
 set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
-    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp)
+    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp
+    host/failure_message_test-${TOPTEN_PLATFORM}.cpp)
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 endif()
@@ -289,7 +290,7 @@ if(WIN32)
     add_test(NAME release_archive_readme_snippets
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
                      snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
-                     ${CMAKE_CXX_COMPILER})
+                     ${CMAKE_CXX_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
     # The archive's CMake package: the README's CMake lines build the sample
     # game at both widths with MinGW, in the unpacked archive's folder.
     add_test(NAME release_archive_cmake_package
@@ -300,9 +301,10 @@ if(WIN32)
                          release_archive_cmake_package PROPERTIES DEPENDS release_archive)
     set_tests_properties(release_archive_cmake_package PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder TIMEOUT 1800)
-    set_tests_properties(release_archive_readme_newcomer PROPERTIES
+    # The game loop of the snippets keeps its ranking in the prefix's user
+    # data folder too.
+    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder)
-    set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
     # width (the 64-bit one under 64-bit Wine, in a prefix of its own).
@@ -403,6 +405,19 @@ if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
   set_tests_properties(host_example_cases PROPERTIES
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
+
+  # Every section the header or a kit's README names is in that kit's README.
+  add_test(NAME readme_sections_named_exist
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/check-readme-sections.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/host/topten_host.h)
+  set_tests_properties(readme_sections_named_exist PROPERTIES
+                       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
+  # The names' Unicode tables are what Python's unicodedata gives.
+  add_test(NAME host_name_tables
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/host/name_tables_test.py)
+  set_tests_properties(host_name_tables PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure

@@ -228,8 +228,9 @@ bool path_to_ansi(const char* path, char* out, size_t out_size) {
 SystemCause system_error_cause(uint32_t error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
       return SystemCause::kNotFound;
+    case ENOTDIR:
+      return SystemCause::kNotAFolder;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -237,6 +238,25 @@ SystemCause system_error_cause(uint32_t error) {
     default:
       return SystemCause::kOther;
   }
+}
+
+const FailureWords& failure_words() {
+  static const FailureWords words = {
+      "topten",
+      "neither XDG_DATA_HOME nor HOME is set to an absolute path",
+      "start the game with HOME set to the player's home folder, or give the exchange path"
+      " yourself",
+      "give the player write permission on the file and its folder (chmod u+w), and keep the"
+      " ranking in the player's own folder, such as one from topten_ranking_path_utf8",
+      "give the player write permission on the folder (chmod u+w; chattr -i where it is"
+      " immutable, and a file system mounted for writing), or keep the ranking in a folder from"
+      " topten_ranking_path_utf8",
+      "give the player write permission on the folder above it, or choose another folder",
+      "create the folder first, and check the path",
+      "could not be given as a path",
+      "use topten_path_beside_program_utf8, which gives any folder",
+  };
+  return words;
 }
 
 namespace {
@@ -305,6 +325,11 @@ bool user_data_folder(char* out, size_t out_size) {
   size_t length = strlen(out);
   while (length > 0 && out[length - 1] == '/') out[--length] = '\0';
   return true;
+}
+
+size_t folder_part_length(const char* path, bool) {
+  const char* slash = strrchr(path, '/');
+  return slash ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
 FolderOutcome make_folder(const char* path) {

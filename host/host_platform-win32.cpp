@@ -307,9 +307,30 @@ SystemCause system_error_cause(uint32_t error) {
       return SystemCause::kInvalidName;
     case ERROR_NO_UNICODE_TRANSLATION:
       return SystemCause::kNoUnicodeTranslation;
+    case ERROR_DIRECTORY:
+      return SystemCause::kNotAFolder;
     default:
       return SystemCause::kOther;
   }
+}
+
+const FailureWords& failure_words() {
+  static const FailureWords words = {
+      "topten.exe",
+      "Windows gives no local application data folder (FOLDERID_LocalAppData)",
+      "give the exchange path yourself, in a folder the player may write",
+      "make the file writable (clear its read-only attribute), and keep the ranking in a"
+      " per-user folder that the player may write, such as one from topten_ranking_path_utf8",
+      "clear the folder's read-only attribute or let the player write in it, or keep the"
+      " ranking in a per-user folder from topten_ranking_path_utf8",
+      "let the player write in the folder above it, or choose another folder",
+      "create the folder first, and check the path; where the game turned a name into the ANSI"
+      " code page itself, a letter the code page lacks became another (\"caf\xC3\xA9\" as"
+      " \"cafe\"): give the path in UTF-8 to the _utf8 calls",
+      "could not be given as a path in the ANSI code page",
+      "use topten_path_beside_program_utf8, which gives any folder",
+  };
+  return words;
 }
 
 bool system_error_text(uint32_t error, char* out, size_t out_size) {
@@ -402,6 +423,18 @@ bool user_data_folder(char* out, size_t out_size) {
   if (ole) FreeLibrary(ole);
   SetLastError(found ? 0 : error);
   return found;
+}
+
+size_t folder_part_length(const char* path, bool ansi) {
+  size_t length = 0;
+  for (size_t i = 0; path[i] != '\0'; ++i) {
+    if (ansi && IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1] != '\0') {
+      ++i;  // a second byte is never a separator
+    } else if (is_folder_separator(path[i])) {
+      length = i + 1;
+    }
+  }
+  return length;
 }
 
 FolderOutcome make_folder(const char* path) {

@@ -57,6 +57,15 @@ void record_outcome(const Outcome& outcome) {
   size_t room = sizeof failure->path - 1;
   size_t length = strnlen(outcome.path, room);
   memcpy(failure->path, outcome.path, length);
+  if (outcome.folder_of_path) {
+    // The folder, with its closing separator: "./" for the current one.
+    failure->path[length] = '\0';
+    length = folder_part_length(failure->path, outcome.path_is_ansi);
+    if (length == 0) {
+      failure->path[length++] = '.';
+      failure->path[length++] = kFolderSeparator;
+    }
+  }
   size_t suffix_length = strlen(suffix);
   if (length + suffix_length > room) suffix_length = room - length;
   memcpy(failure->path + length, suffix, suffix_length);
@@ -369,9 +378,10 @@ bool exchange_path_fits(const char* path) {
 
 Outcome check_entry(const char* program, const char* exchange_path, const char* name,
                     unsigned time_limit_ms) {
-  if (!program || !exchange_path || !name || time_limit_ms == 0) {
+  if (!program || !exchange_path || !name) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   }
+  if (time_limit_ms == 0) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_TIME_LIMIT, nullptr, 0};
   if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
@@ -415,7 +425,8 @@ Outcome check_entry_now(const char* program, const char* exchange_path) {
   // Without a ranking to rewrite in place, the entry's request needs a new
   // file in the folder.
   if (outcome.status == TOPTEN_OK && exchange_missing && !folder_takes_new_files(exchange_path)) {
-    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_FOLDER, exchange_path);
+    outcome.folder_of_path = true;
   }
   return outcome;
 }

@@ -166,7 +166,12 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
   char sentence[1024];
+  // The player's sentence, and the developer's with the system's words.
   ASSERT_EQ(failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+  EXPECT_EQ(std::string(sentence),
+            "The score could not be saved: the game's high-score program \"" + folder / "none.exe" +
+                "\" is missing.");
+  ASSERT_EQ(failure_detail(&failure, sentence, sizeof sentence), TOPTEN_OK);
   const std::string told = sentence;
   EXPECT_EQ(told.rfind("The program \"" + folder / "none.exe" + "\" could not be started: ", 0), 0u)
       << told;

@@ -47,7 +47,7 @@ src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \
 src/host/topten_host_ranking_path.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
-src/ranking/ranking.h topten.exe \
+src/ranking/ranking.h src/ranking/request_record.cpp topten.exe \
 x64/libtopten_host.a x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll \
 x64/topten_host.lib \
 x86/libtopten_host.a x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll \

@@ -20,6 +20,15 @@ if(TOPTEN_SYSTEM_PYTHON)
     TIMEOUT 3600
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 
+  # Random rankings read and entered through the library, against the real
+  # program given the same request on a copy.
+  add_test(NAME model_host_reading
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/testing/model/test_host_reading.py)
+  set_tests_properties(model_host_reading PROPERTIES
+    TIMEOUT 3600
+    ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
+
   # The Windows README's Python blocks, run as written against the native
   # library and program, and the package from the native wheel.
   add_test(NAME release_readme_python_sample
@@ -33,6 +42,7 @@ else()
                   "(scripts/install-deps.sh native installs it with pytest)")
   add_test(NAME python_binding COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
+  add_test(NAME model_host_reading COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME release_readme_python_sample COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 

@@ -793,7 +793,7 @@ def test_overlapping_calls_lose_nothing(lib, memory_folder, start_callers, calle
 
 
 def test_the_version_is_the_release(lib):
-    assert lib.version() == "1.1.0"
+    assert lib.version() == "1.2.0"
 
 
 def test_the_ranking_path_is_made_in_the_users_data_folder(lib, tmp_path, monkeypatch):

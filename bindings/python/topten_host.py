@@ -340,7 +340,7 @@ class Library:
         return text.decode("ascii", errors="replace") if text else ""
 
     def version(self) -> str:
-        """The library's version, e.g. "1.1.0"."""
+        """The library's version, e.g. "1.2.0"."""
         text: bytes = self._lib.topten_version()
         return text.decode("ascii")
 

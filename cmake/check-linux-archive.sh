@@ -43,6 +43,8 @@ with tarfile.open(sys.argv[1], "r:gz") as archive:
 PY
 )
 so=libtopten_host.so
+# The wheel's platform tag is measured from the binaries (python-wheel.cmake).
+wheel=$(cd "$build"/wheel-* && echo topten-"$version"-py3-none-*.whl)
 # The NuGet package comes with the x86-64 archive, whose Linux files it holds.
 package=""
 package_line=""
@@ -87,6 +89,8 @@ d 0755 share/topten/csharp
 ${package_line}f 0644 share/topten/csharp/Topten.dll
 f 0644 share/topten/csharp/Topten.xml
 d 0755 share/topten/python
+f 0644 share/topten/python/README.md
+f 0644 share/topten/python/$wheel
 f 0644 share/topten/python/topten_host.py"
 listing=$(echo "$entries" | sed -E "s|^(. [0-7]+) [^ ]+ [^ ]+ $name/?|\1 |; s|^(. [0-7]+) \$|\1 .|")
 [ "$listing" = "$expected" ] || problem "archive holds, in this order:
@@ -145,6 +149,8 @@ grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the te
 grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
 cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"
+cmp "$top/share/topten/python/README.md" "$source/bindings/python/README.md" ||
+  problem "share/topten/python/README.md is not the Python package's"
 cmp "$top/share/doc/topten/examples/game.cs" "$source/examples/game.cs" ||
   problem "share/doc/topten/examples/game.cs is not examples/game.cs"
 for file in Topten.dll Topten.xml $package; do

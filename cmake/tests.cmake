@@ -345,6 +345,15 @@ if(NOT CMAKE_CROSSCOMPILING)
       TIMEOUT 5400)
   endforeach()
 
+  # An entry killed at each of its system calls, the program's and the
+  # library's, on every write path (fileio/write_paths_crash_test.py).
+  add_test(NAME write_paths_crash
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/fileio/write_paths_crash_test.py)
+  set_tests_properties(write_paths_crash PROPERTIES
+    ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;HOST_CALLER=$<TARGET_FILE:host_caller>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1"
+    TIMEOUT 5400)
+
   # The example game's output and exit status for each way an entry goes.
   add_test(NAME host_example_cases
            COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider

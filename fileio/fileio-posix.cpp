@@ -1,6 +1,7 @@
 // POSIX file access: plain open/read for reading, and a crash-safe
-// replacement (temporary file, fsync, rename) for writing, with the plain
-// rewrite where the folder refuses the replacement.
+// replacement (temporary file, fsync, rename) for writing, with the rewrite
+// in place, which never empties the file, where the folder refuses the
+// replacement.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,33 +12,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "fileio.h"
 
 const size_t kPathLimit = PATH_MAX;
 
 size_t path_units(const char* path) { return strlen(path); }
 
+namespace {
+
+// Whether `info` is of a regular file; else errno says why not: a folder
+// holds no text (EISDIR), and a device, FIFO or socket is no file to read or
+// write (EINVAL).
+bool is_regular(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+}  // namespace
+
 char* read_whole_file(const char* path, bool* missing) {
   if (missing) *missing = false;
   if (!path) return nullptr;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Opening a device or a FIFO can act on it (or wait for a writer): such a
+  // path is looked at first and never opened.
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    if (missing) *missing = errno == ENOENT;
+    return nullptr;
+  }
+  if (!is_regular(info)) return nullptr;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_size < 0 ||
+  // What was opened may have been put there since it was looked at.
+  if (fstat(fd, &info) != 0 || !is_regular(info) || info.st_size < 0 ||
       static_cast<uint64_t>(info.st_size) >= UINT64_C(0xFFFFFFFF)) {
+    int error = errno;
     close(fd);
-    return nullptr;
-  }
-  // A folder opens for reading but holds no text: it is no file to read, as
-  // it is on Windows, not an empty one.
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
-    errno = EISDIR;
+    errno = error;
     return nullptr;
   }
   size_t size = static_cast<size_t>(info.st_size);
@@ -131,19 +146,24 @@ bool resolve_links(const char* path, char* resolved) {
   }
 }
 
-// Creates a new, empty temporary file in the folder `dir` and puts its name
-// into `name`. Never follows or reuses an existing entry.
-int create_temporary(int dir, char* name, size_t name_size) {
-  // Shared by the threads of a game that enters results through the host
-  // library.
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()),
-             counter.fetch_add(1));
-    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The temporary file's name for the target `base`: fixed for each target
+// (FNV-1a of its name), so a writer killed before its rename leaves at most
+// one file per target, which the next writer, under the same lock, removes.
+void temporary_name(const char* base, char* name, size_t name_size) {
+  uint64_t hash = UINT64_C(0xcbf29ce484222325);
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(base); *c; ++c) {
+    hash = (hash ^ *c) * UINT64_C(0x100000001b3);
   }
-  return -1;
+  snprintf(name, name_size, ".topten-%016llx.tmp", static_cast<unsigned long long>(hash));
+}
+
+// Creates a new, empty temporary file for `base` in the folder `dir` and
+// puts its name into `name`. What a killed writer left at that name goes
+// first; the new file never follows or reuses an existing entry.
+int create_temporary(int dir, const char* base, char* name, size_t name_size) {
+  temporary_name(base, name, name_size);
+  unlinkat(dir, name, 0);  // nothing there, or a leftover: either way it is gone
+  return openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 enum class Replace { kDone, kFailed, kRefused };
@@ -157,7 +177,7 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
   bool replacing = fstatat(dir, base, &old_info, 0) == 0 && S_ISREG(old_info.st_mode);
 
   char temporary[64];
-  int fd = create_temporary(dir, temporary, sizeof temporary);
+  int fd = create_temporary(dir, base, temporary, sizeof temporary);
   if (fd < 0) return is_refusal(errno) ? Replace::kRefused : Replace::kFailed;
   if (replacing) {
     if (fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
@@ -181,24 +201,40 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
   return is_refusal(error) ? Replace::kRefused : Replace::kFailed;
 }
 
-// The plain rewrite of an existing file, where its folder refuses the
-// replacement (`refusal` is the folder's reason): truncate, write, flush.
-// With no file to rewrite, the folder's refusal is the cause, not the
-// missing file.
+// The rewrite in place, where its folder refuses the replacement
+// (`refusal` is the folder's reason; 0 for a file that carries its own lock,
+// which is created where missing). The new text goes over the old in one
+// write, with a NUL after it where the old text runs on, and only then is
+// the file cut to the new length: a kill at any moment leaves the old text
+// or the new one, as every reader stops at the first NUL. With no file to
+// rewrite, the folder's refusal is the cause, not the missing file.
 int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
-  int fd = openat(dir, base, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int create = refusal == 0 ? O_CREAT : 0;
+  int fd =
+      openat(dir, base, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | create, 0666);
   if (fd < 0) {
-    if (errno == ENOENT) errno = refusal;
+    if (errno == ENOENT && refusal != 0) errno = refusal;
     return 0;
   }
-  bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !is_regular(info)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return 0;
+  }
+  const size_t length = strlen(text);
+  // The text's own NUL marks its end over what is left of the old one.
+  const size_t marked = static_cast<uint64_t>(info.st_size) > length ? length + 1 : length;
+  bool written = write_all(fd, text, marked) && ftruncate(fd, static_cast<off_t>(length)) == 0 &&
+                 fsync(fd) == 0;
   written = close(fd) == 0 && written;
   return written ? 1 : 0;
 }
 
 }  // namespace
 
-int write_text_file(const char* path, const char* text) {
+int write_text_file(const char* path, const char* text, WriteWay way) {
   if (!path || !text) return 0;
   char target[PATH_MAX];
   if (!resolve_links(path, target)) return 0;
@@ -224,7 +260,17 @@ int write_text_file(const char* path, const char* text) {
   int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     // A folder that may not be listed can still hold a writable file.
+    if (way == WriteWay::kInPlace) return rewrite_in_place(AT_FDCWD, target, text, 0);
     return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text, errno) : 0;
+  }
+  // Only a regular file is written; a device, FIFO, socket or folder stays
+  // as it is (links were followed above).
+  struct stat info;
+  if (fstatat(dir, base, &info, AT_SYMLINK_NOFOLLOW) == 0 && !is_regular(info)) {
+    int error = errno;
+    close(dir);
+    errno = error;
+    return 0;
   }
   // The rename needs only the folder's permission, so it would replace a
   // file the caller may not write. A plain open for writing would refuse
@@ -232,6 +278,11 @@ int write_text_file(const char* path, const char* text) {
   if (faccessat(dir, base, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno)) {
     close(dir);
     return 0;
+  }
+  if (way == WriteWay::kInPlace) {
+    int result = rewrite_in_place(dir, base, text, 0);
+    close(dir);
+    return result;
   }
   Replace outcome = replace_in_folder(dir, base, text);
   // Never after a refused byte: that would truncate the old file on the very
@@ -248,5 +299,20 @@ bool refuses_writing(const char* path) {
   // Judged at the file the writer would write: a link's target.
   char target[PATH_MAX];
   if (!resolve_links(path, target)) return false;
+  struct stat info;
+  if (lstat(target, &info) == 0 && !is_regular(info)) return true;
   return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno);
+}
+
+bool lock_file_opens(const char* lock_path) {
+  if (!lock_path) return false;
+  struct stat info;
+  // Looked at before it is opened, as a device or FIFO must not be; a link
+  // is never taken as the lock file, as the lock never follows one.
+  if (lstat(lock_path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  int fd = open(lock_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
 }

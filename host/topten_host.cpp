@@ -216,7 +216,8 @@ bool read_place(const char* rank_path, int* place) {
 // emptied. Where the folder allows no new file and there is none, nothing
 // is needed: a missing rank file means no place as much as an empty one.
 bool clear_rank_file(const char* rank_path) {
-  if (write_text_file(rank_path, "")) return true;
+  // No retries: the emptied rank file is as good rewritten in place.
+  if (write_text_file(rank_path, "", WriteWay::kReplaceAtOnce)) return true;
   // The write's reason, should the rank file stay: reading it may change it.
   const uint32_t error = last_system_error();
   bool missing = false;
@@ -234,9 +235,11 @@ Outcome judged(topten_status status, const char* exchange_path, const char* prog
   return {status, TOPTEN_SUBJECT_PROGRAM, program, 0};
 }
 
-// The entry itself, with the lock held (or unavailable).
+// The entry itself, with the lock `lock` held, on the ranking itself where
+// `on_ranking`.
 Outcome enter_locked(const char* program, const char* exchange_path, const char* rank_path,
-                     const char* name, int32_t score, int64_t deadline_ms, int* place) {
+                     const char* name, int32_t score, int64_t deadline_ms, LockHandle lock,
+                     bool on_ranking, int* place) {
   bool missing = false;
   char* old_text = read_whole_file(exchange_path, &missing);
   if (!old_text && !missing)
@@ -255,10 +258,13 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   } else if (refuses_writing(rank_path) || !clear_rank_file(rank_path)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
-  } else if (!write_text_file(exchange_path, request)) {
+  } else if (!write_text_file(exchange_path, request,
+                              // A refused replacement is retried by the program,
+                              // once per entry; a locked ranking is never replaced.
+                              on_ranking ? WriteWay::kInPlace : WriteWay::kReplaceAtOnce)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   } else {
-    switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms)) {
+    switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms, lock, !on_ranking)) {
       case ProgramOutcome::kNotStarted:
         outcome = fails(TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, program);
         break;
@@ -316,12 +322,23 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   side_path(exchange_path, kLockSuffix, &lock_path);
 
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, true, deadline_ms, &lock) == LockOutcome::kBusy) {
+  const LockOutcome locked = take_lock(lock_path.text, exchange_path, true, deadline_ms, &lock);
+  if (locked == LockOutcome::kBusy) {
+    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  }
+  // An entry never runs unlocked.
+  if (locked == LockOutcome::kUnavailable) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_LOCK_FILE, exchange_path);
+  }
+  // A program an earlier entry started, whose game has died, may still be
+  // writing.
+  if (!wait_for_recorded_program(lock, locked == LockOutcome::kHeld, deadline_ms)) {
+    release_lock(lock);
     return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
   }
   int won = 0;
-  Outcome outcome =
-      enter_locked(program, exchange_path, rank_path.text, name, score, deadline_ms, &won);
+  Outcome outcome = enter_locked(program, exchange_path, rank_path.text, name, score, deadline_ms,
+                                 lock, locked == LockOutcome::kHeldOnRanking, &won);
   release_lock(lock);
   if (outcome.status == TOPTEN_OK) *place = won;
   return outcome;
@@ -335,8 +352,13 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, false, deadline_ms, &lock) == LockOutcome::kBusy) {
-    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  // A read changes nothing, and every writer leaves the old text or the new
+  // one: a read that can have neither lock goes on without.
+  switch (take_lock(lock_path.text, exchange_path, false, deadline_ms, &lock)) {
+    case LockOutcome::kBusy:
+      return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+    default:
+      break;
   }
   bool missing = false;
   *text = read_whole_file(exchange_path, &missing);

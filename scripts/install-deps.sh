@@ -18,6 +18,9 @@ for part in "$@"; do
       # A game built from the installed kit and the Linux release archive:
       # by make with pkg-config, and checked with binutils' readelf and nm.
       want="$want make pkgconf binutils"
+      # strace kills an entry at each of its system calls in the crash tests
+      # (fileio/write_paths_crash_test.py).
+      want="$want strace"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the

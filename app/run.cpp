@@ -11,13 +11,12 @@ static_assert(sizeof(TOPTEN_KEYWORD) == 13, "the keyword is twelve letters");
 namespace {
 
 const char kRankSuffix[] = ".sys";
-const char kLockSuffix[] = ".lock";
 
 // Fixed storage of the run. The rank path buffer takes the longest path any
 // platform allows; the platform's own limit is checked against the path.
 constexpr size_t kRankPathSize = 4096;
 char g_rank_path[kRankPathSize];
-char g_lock_path[kRankPathSize + 1];
+
 RankingTable g_table;
 char g_ranking_text[kRankingTextSize];
 char g_place_text[kPlaceTextSize];
@@ -47,8 +46,6 @@ int run_update(char* tail) {
   }
   memcpy(g_rank_path, exchange_path, path_length);
   memcpy(g_rank_path + path_length, kRankSuffix, sizeof kRankSuffix);
-  memcpy(g_lock_path, exchange_path, path_length);
-  memcpy(g_lock_path + path_length, kLockSuffix, sizeof kLockSuffix);
 
   // The merge cuts the buffer in place and copies what it keeps into the
   // table, so the buffer is not needed after it.
@@ -65,10 +62,10 @@ int run_update(char* tail) {
   // place beside the new ranking, so the ranking is not replaced either.
   if (refuses_writing(g_rank_path)) return 0;
 
-  // Without a lock file the entry's lock is on the exchange file itself,
-  // which a replacement would leave on the old file: it is rewritten in
-  // place.
-  const WriteWay way = lock_file_opens(g_lock_path) ? WriteWay::kReplace : WriteWay::kInPlace;
+  // An entry that could not have its lock file holds its lock on the
+  // exchange file itself, which a replacement would leave on the old file:
+  // it is rewritten in place.
+  const WriteWay way = ranking_is_locked(exchange_path) ? WriteWay::kInPlace : WriteWay::kReplace;
 
   // The rank file tells the game that the exchange file holds the new
   // ranking, so it is written only once that is true.

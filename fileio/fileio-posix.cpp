@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,7 +207,8 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
 // which is created where missing). The new text goes over the old in one
 // write, with a NUL after it where the old text runs on, and only then is
 // the file cut to the new length: a kill at any moment leaves the old text
-// or the new one, as every reader stops at the first NUL. With no file to
+// or the new one, as every reader stops at the first NUL. Where the disk
+// refuses part of the new text, the old one is written back. With no file to
 // rewrite, the folder's refusal is the cause, not the missing file.
 int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
   const int create = refusal == 0 ? O_CREAT : 0;
@@ -224,10 +226,29 @@ int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
     return 0;
   }
   const size_t length = strlen(text);
+  const size_t old_length = static_cast<size_t>(info.st_size);
+  // The old text, to put back should the disk refuse part of the new one.
+  char* old_text = static_cast<char*>(malloc(old_length + 1));
+  size_t kept = 0;
+  while (old_text && kept < old_length) {
+    ssize_t got = pread(fd, old_text + kept, old_length - kept, static_cast<off_t>(kept));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    kept += static_cast<size_t>(got);
+  }
   // The text's own NUL marks its end over what is left of the old one.
-  const size_t marked = static_cast<uint64_t>(info.st_size) > length ? length + 1 : length;
-  bool written = write_all(fd, text, marked) && ftruncate(fd, static_cast<off_t>(length)) == 0 &&
-                 fsync(fd) == 0;
+  const size_t marked = old_length > length ? length + 1 : length;
+  bool written = write_all(fd, text, marked);
+  if (!written && old_text && kept == old_length) {
+    int error = errno;
+    if (lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, old_text, old_length) &&
+        ftruncate(fd, static_cast<off_t>(old_length)) == 0) {
+      fsync(fd);
+    }
+    errno = error;
+  }
+  free(old_text);
+  written = written && ftruncate(fd, static_cast<off_t>(length)) == 0 && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   return written ? 1 : 0;
 }
@@ -304,15 +325,17 @@ bool refuses_writing(const char* path) {
   return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno);
 }
 
-bool lock_file_opens(const char* lock_path) {
-  if (!lock_path) return false;
+const uint64_t kRankingLockOffset = 0;  // flock takes the whole file
+
+bool ranking_is_locked(const char* path) {
+  if (!path) return false;
   struct stat info;
-  // Looked at before it is opened, as a device or FIFO must not be; a link
-  // is never taken as the lock file, as the lock never follows one.
-  if (lstat(lock_path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  int fd = open(lock_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  // Looked at before it is opened, as a device or FIFO must not be.
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  return regular;
+  // A lock of this open's own would conflict with any held by another.
+  bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // and with it the lock it may have taken
+  return locked;
 }

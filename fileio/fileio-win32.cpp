@@ -326,20 +326,27 @@ bool refuses_writing(const char* path) {
   return read_only;
 }
 
-bool lock_file_opens(const char* lock_path) {
-  if (!lock_path) return false;
-  wchar_t* wide = wide_path(lock_path);
+const uint64_t kRankingLockOffset = UINT64_C(0x7FFFFFFF00000000);
+
+bool ranking_is_locked(const char* path) {
+  if (!path) return false;
+  wchar_t* wide = wide_path(path);
   if (!wide) return false;
-  bool opens = false;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  bool locked = false;
+  if (!is_no_regular_file(wide)) {
     HANDLE file = CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      opens = is_disk_file(file);
-      CloseHandle(file);
+      // A shared lock of this handle's own conflicts with an exclusive one
+      // held by another.
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(kRankingLockOffset);
+      at.OffsetHigh = static_cast<DWORD>(kRankingLockOffset >> 32);
+      locked = !LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) &&
+               GetLastError() == ERROR_LOCK_VIOLATION;
+      CloseHandle(file);  // and with it the lock it may have taken
     }
   }
   release_wide_path(wide);
-  return opens;
+  return locked;
 }

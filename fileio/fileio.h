@@ -9,6 +9,7 @@
 #define TOPTEN_FILEIO_FILEIO_H_
 
 #include <stddef.h>
+#include <stdint.h>
 
 // The longest path, with its NUL, that the platform's file API takes, in the
 // units of path_units (PATH_MAX bytes on POSIX, MAX_PATH UTF-16 units on
@@ -94,11 +95,17 @@ int write_text_file(const char* path, const char* text, WriteWay way = WriteWay:
 // run that writes two files refuse before it changes the first.
 bool refuses_writing(const char* path);
 
-// Whether the ranking's lock file `lock_path` is there to be locked: an
-// existing regular file that opens for reading. Where it is not, an entry
-// locks the ranking itself, and the ranking must then be rewritten in place
-// (WriteWay::kInPlace), never replaced: the program and the library decide
-// alike by this.
-bool lock_file_opens(const char* lock_path);
+// Where an entry cannot have its lock file, it locks the ranking itself
+// (natively flock on the whole file; on Windows LockFileEx on the one byte
+// at kRankingLockOffset, far past any end a ranking has, so that its text
+// stays readable and writable by every handle). A replacement would leave
+// that lock on the old file, so such a ranking is rewritten in place
+// (WriteWay::kInPlace).
+extern const uint64_t kRankingLockOffset;
+
+// Whether the regular file at `path` is locked so by another open of it:
+// the program, started by an entry that holds such a lock, then rewrites it
+// in place. False for a missing file or one no lock is on.
+bool ranking_is_locked(const char* path);
 
 #endif  // TOPTEN_FILEIO_FILEIO_H_

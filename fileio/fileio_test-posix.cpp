@@ -99,7 +99,7 @@ TEST(FileioPosix, RefusesEveryFileThatIsNotARegularOne) {
       EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
       EXPECT_FALSE(missing);
       EXPECT_TRUE(refuses_writing(path.c_str()));
-      EXPECT_FALSE(lock_file_opens(path.c_str()));
+      EXPECT_FALSE(ranking_is_locked(path.c_str()));
       for (WriteWay way : {WriteWay::kReplace, WriteWay::kReplaceAtOnce, WriteWay::kInPlace}) {
         EXPECT_EQ(write_text_file(path.c_str(), "new", way), 0);
         EXPECT_EQ(errno, kind == kFolder ? EISDIR : EINVAL);

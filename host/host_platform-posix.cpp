@@ -135,7 +135,11 @@ int open_to_lock(const char* path, bool create) {
     return -1;
   }
   int fd = open_long(path, O_RDWR | (create ? O_CREAT : 0) | flags);
-  if (fd < 0) fd = open_long(path, O_RDONLY | flags);
+  if (fd < 0) {
+    const int write_error = errno;  // the reason that tells: a missing file's is ENOENT
+    fd = open_long(path, O_RDONLY | flags);
+    if (fd < 0 && errno == ENOENT) errno = write_error;
+  }
   if (fd < 0) return -1;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);

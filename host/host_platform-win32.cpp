@@ -7,6 +7,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "fileio/fileio.h"
 #include "host_platform.h"
 
 namespace {
@@ -215,12 +216,6 @@ HANDLE open_to_lock(const wchar_t* wide, bool create) {
   return file;
 }
 
-// The byte locked: the lock file's first (it holds no more than a record of
-// the running program, which its holder alone reads); on the ranking, one
-// far past any end it can have, so that its text stays readable and
-// writable by every other handle.
-const DWORD kRankingLockOffsetHigh = 0x7FFFFFFF;
-
 }  // namespace
 
 LockOutcome take_lock(const char* lock_path, const char* ranking_path, bool exclusive,
@@ -251,8 +246,14 @@ LockOutcome take_lock(const char* lock_path, const char* ranking_path, bool excl
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   DWORD pause = 1;
   for (;;) {
+    // The lock file's first byte (it holds no more than a record of the
+    // running program, which its holder alone reads), or the ranking's own
+    // lock byte, which the program looks for.
     OVERLAPPED at = {};
-    if (held == LockOutcome::kHeldOnRanking) at.OffsetHigh = kRankingLockOffsetHigh;
+    if (held == LockOutcome::kHeldOnRanking) {
+      at.Offset = static_cast<DWORD>(kRankingLockOffset);
+      at.OffsetHigh = static_cast<DWORD>(kRankingLockOffset >> 32);
+    }
     if (LockFileEx(file, flags, 0, 1, 0, &at)) break;
     if (GetLastError() != ERROR_LOCK_VIOLATION) {
       const DWORD error = GetLastError();

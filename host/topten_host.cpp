@@ -326,9 +326,12 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   if (locked == LockOutcome::kBusy) {
     return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
   }
-  // An entry never runs unlocked.
+  // An entry never runs unlocked. A missing folder is the exchange path's
+  // fault, not the lock's.
   if (locked == LockOutcome::kUnavailable) {
-    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_LOCK_FILE, exchange_path);
+    const bool folder = file_folder_exists(exchange_path);
+    return fails(TOPTEN_ERROR_FILE,
+                 folder ? TOPTEN_SUBJECT_LOCK_FILE : TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   }
   // A program an earlier entry started, whose game has died, may still be
   // writing.

@@ -234,9 +234,10 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
   }
 }
 
-// A folder that refuses new files, before any ranking exists: the entry
-// fails with the folder's refusal, not the missing file of the fallback
-// that rewrites a file in place.
+// A folder that refuses new files, before any ranking exists: neither the
+// lock file nor the ranking, on which the lock would be taken instead, can
+// be made, and an entry never runs unlocked. It fails with the folder's
+// refusal, not a missing file, and the lock file as its subject.
 TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
@@ -244,7 +245,7 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
   const Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
-  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_LOCK_FILE);
   EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{});

@@ -242,8 +242,6 @@ int write_wide_path(const wchar_t* path, const char* text, WriteWay way) {
     SetLastError(ERROR_ACCESS_DENIED);  // the reason that write would give
     return 0;
   }
-  if (way == WriteWay::kInPlace) return write_in_place(path, text, length);
-
   // The temporary file goes beside the target, named from the target's full
   // path: a relative path from a deep current folder can be short while the
   // temporary file's full path would not fit within MAX_PATH.
@@ -253,15 +251,18 @@ int write_wide_path(const wchar_t* path, const char* text, WriteWay way) {
     return write_in_place(path, text, length);
   }
   size_t folder = folder_length(temporary);
-  // "~tt" + 8 hex digits of the process id + 8 of a counter + ".tmp".
-  const size_t kNameLength = 3 + 8 + 8 + 4;
+  // "~tt" + 16 hex digits + ".tmp".
+  const size_t kNameLength = 3 + 16 + 4;
   if (folder + kNameLength + 1 > MAX_PATH) {
     return write_in_place(path, text, length);
   }
 
   temporary_name(path + folder_length(path), temporary + folder);
-  // What a killed writer left goes first; the new file never reuses it.
+  // What a killed writer left goes first, on every path (the writer holds
+  // the ranking's lock, so it is no one else's); the new file never reuses
+  // it.
   DeleteFileW(temporary);
+  if (way == WriteWay::kInPlace) return write_in_place(path, text, length);
   HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -18,6 +18,7 @@ game enters at the same moment: no result the second game was told was
 entered is lost, and the ranking is never garbled.
 """
 
+import fcntl
 import os
 import re
 import shutil
@@ -146,10 +147,13 @@ def calls_of(folder, command):
     return counts
 
 
-def kill_points(scene, exchange, command_of):
+def kill_points(scene, exchange, command_of, locked=False):
     folder = Folder(scene, exchange)
     try:
+        lock = EntryLock(folder) if locked else None
         counts = calls_of(folder, command_of(folder))
+        if lock:
+            lock.release()
     finally:
         folder.remove()
     return [(name, n) for name, count in sorted(counts.items()) for n in range(1, count + 1)]
@@ -183,18 +187,33 @@ def check_after_kill(folder, old_texts, new_text, point):
         assert os.path.getsize(folder.lock) == 0
 
 
-def kill_each_call(scene, exchange, command_of, old_texts):
-    points = kill_points(scene, exchange, command_of)
+class EntryLock:
+    """The lock an entry holds while it runs the program: on the lock file,
+    or where there is none, on the ranking itself."""
+
+    def __init__(self, folder):
+        self.file = open(folder.lock if folder.scene.lock_file else folder.exchange, "rb")
+        fcntl.flock(self.file, fcntl.LOCK_EX)
+
+    def release(self):
+        self.file.close()
+
+
+def kill_each_call(scene, exchange, command_of, old_texts, locked):
+    points = kill_points(scene, exchange, command_of, locked)
     assert len(points) > 20, points
     for name, n in points:
         folder = Folder(scene, exchange)
         try:
+            lock = EntryLock(folder) if locked else None
             subprocess.run(
                 folder.strace_prefix() + ["-o", "/dev/null",
                                           "-e", "inject=%s:signal=KILL:when=%d" % (name, n)]
                 + command_of(folder),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 timeout=300)
+            if lock:
+                lock.release()
             check_after_kill(folder, old_texts, NEW, (scene, name, n))
         finally:
             folder.remove()
@@ -208,14 +227,16 @@ def skip_without_root():
 @pytest.mark.parametrize("scene", SCENES, ids=repr)
 def test_the_program_killed_at_each_call_leaves_the_old_ranking_or_the_new(scene):
     skip_without_root()
-    kill_each_call(scene, REQUEST, program_command, [REQUEST])
+    # Started as an entry starts it, under the entry's lock, and alone.
+    for locked in (True, False):
+        kill_each_call(scene, REQUEST, program_command, [REQUEST], locked)
 
 
 @pytest.mark.parametrize("scene", SCENES, ids=repr)
 def test_the_library_killed_at_each_call_leaves_the_old_ranking_or_the_new(scene):
     skip_without_root()
     # The library's request above the old ranking reads as the old ranking.
-    kill_each_call(scene, OLD, library_command, [OLD, REQUEST])
+    kill_each_call(scene, OLD, library_command, [OLD, REQUEST], False)
 
 
 @pytest.mark.parametrize("scene", SCENES[:2], ids=repr)

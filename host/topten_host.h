@@ -309,11 +309,10 @@ TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char*
  * never absolute), control characters or any of <>"|?*, not ending in "."
  * or " " (so never "." or ".."), and none of Windows' device names (CON,
  * PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, COM or LPT with a superscript
- * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK; TOPTEN_ERROR_ARGUMENT for a null pointer,
- * a name refused, or a path that does not fit in `out_size` bytes or is
- * longer than an exchange path may be (nothing is made); or
- * TOPTEN_ERROR_FILE when the data folder is unknown or a folder cannot be
- * made: the last failure then has the system's error and, with subject
+ * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK; TOPTEN_ERROR_ARGUMENT for a null
+ * pointer, a name refused, or a path that does not fit in `out_size` bytes or is longer than an
+ * exchange path may be (nothing is made); or TOPTEN_ERROR_FILE when the data folder is unknown or a
+ * folder cannot be made: the last failure then has the system's error and, with subject
  * TOPTEN_SUBJECT_EXCHANGE_FILE, the folder that could not be made. `out`
  * is set only with TOPTEN_OK. */
 TOPTEN_API topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_folder,

@@ -53,7 +53,7 @@ add_dependencies(topten_test topten)
 # The host library against the real program, and stand-ins for programs
 # that misbehave in one way each (see testing/stand_in.cpp).
 set(stand_ins sleeps enters_sleeps garbles_sleeps enters_no_place odd_place removes echoes
-              does_nothing)
+              does_nothing waits_enters)
 foreach(stand_in ${stand_ins})
   add_executable(stand_in_${stand_in} testing/stand_in.cpp)
   string(TOUPPER "STAND_IN_${stand_in}" mode)

@@ -33,6 +33,26 @@ TEST(WriteTextFileWin32, AFailedReplaceKeepsTheOldBytesAndNoTemporaryFile) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
 }
 
+// A device (a name such as NUL, or its \\.\ form) or a folder is no file
+// to read or write: every way of writing refuses it, and nothing is read.
+TEST(FileioWin32, RefusesDevicesAndFolders) {
+  ScratchFolder folder;
+  make_folder(folder / "sub");
+  const std::string paths[] = {"NUL", "\\\\.\\NUL", "nul.txt", folder / "sub"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    bool missing = true;
+    EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(refuses_writing(path.c_str()));
+    EXPECT_FALSE(ranking_is_locked(path.c_str()));
+    for (WriteWay way : {WriteWay::kReplace, WriteWay::kReplaceAtOnce, WriteWay::kInPlace}) {
+      EXPECT_EQ(write_text_file(path.c_str(), "new", way), 0);
+    }
+  }
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"sub"});
+}
+
 TEST(ReadWholeFileWin32, RefusesAFileOf4GiBOrMore) {
   // The size's low half at its failure value, and a size in the high half.
   for (long long bytes : {4294967295LL, 4294967296LL}) {

@@ -321,6 +321,11 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   side_path(exchange_path, kRankSuffix, &rank_path);
   side_path(exchange_path, kLockSuffix, &lock_path);
 
+  // A device or folder at the path is refused before its lock is looked
+  // for, as that would be a device too ("NUL.lock" on Windows).
+  if (refuses_writing(exchange_path)) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
   LockHandle lock = kNoLock;
   const LockOutcome locked = take_lock(lock_path.text, exchange_path, true, deadline_ms, &lock);
   if (locked == LockOutcome::kBusy) {

@@ -8,7 +8,9 @@ every one of them with strace killing the process just before that call
 lock file; the rewrite in place where the ranking's name leaves no room for
 its lock file (the lock is then on the ranking itself); and, as uid 65534 in
 a folder that refuses new files, the rewrite in place with and without a
-lock file. After every kill the ranking reads back as the old one or the new
+lock file. The program runs as an entry starts it, under the entry's lock
+(on the lock file, or where there is none on the ranking itself), and alone,
+as a launcher without the lock would. After every kill the ranking reads back as the old one or the new
 one (a request never carried out reads as the old ranking), the rank file is
 never newer than the ranking, and the next entry succeeds, with the lock
 free and no temporary file left.

@@ -70,7 +70,7 @@ if(WIN32)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
-            host/topten_host_promises_test.cpp)
+            host/topten_host_promises_test.cpp host/topten_host_check_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 if(TOPTEN_COVERAGE AND NOT WIN32)
   # The forked children write their counters through __gcov_dump, which the
@@ -147,9 +147,10 @@ if(WIN32)
                    $<TARGET_FILE:topten_host_dll> ${pe_format} ${PROJECT_VERSION}
                    ${TOPTEN_SOURCE_DATE_EPOCH} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   # Exactly the calls topten_host.h declares, under their undecorated names.
-  set(host_exports topten_clean_name topten_enter topten_enter_poll topten_enter_start
-      topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_failure_message
-      topten_last_failure
+  set(host_exports topten_check topten_check_utf8 topten_clean_name topten_enter
+      topten_enter_cancel topten_enter_poll topten_enter_poll_failure topten_enter_start
+      topten_enter_start_utf8 topten_enter_timed topten_enter_utf8 topten_failure_detail
+      topten_failure_message topten_last_failure
       topten_name_from_utf8 topten_name_to_utf8 topten_path_beside_program
       topten_path_beside_program_utf8 topten_place_for topten_place_for_timed
       topten_place_for_utf8

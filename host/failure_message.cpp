@@ -92,6 +92,10 @@ const char* role(int32_t subject) {
       return "lock file";
     case TOPTEN_SUBJECT_PROGRAM:
       return "program";
+    case TOPTEN_SUBJECT_NAME:
+      return "name";
+    case TOPTEN_SUBJECT_FOLDER:
+      return "folder";
   }
   return nullptr;  // none, or a subject this library does not know
 }
@@ -286,10 +290,10 @@ void compose_failure_message(const topten_failure& failure, const char* path,
   append(&sentence, ".");
 }
 
-extern "C" {
+namespace {
 
-topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure, char* out,
-                                                 size_t out_size) {
+// The record's path and its system's text, made ready for a sentence.
+topten_status tell_failure(const topten_failure* failure, char* out, size_t out_size) {
   if (!failure || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
   // The record's path, closed even where a caller's own record is not.
   char path[TOPTEN_FAILURE_PATH_SIZE + 1];
@@ -310,6 +314,20 @@ topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure, 
                           system_error_cause(failure->system_error), out, out_size);
   free(converted);
   return TOPTEN_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure, char* out,
+                                                 size_t out_size) {
+  return tell_failure(failure, out, out_size);
+}
+
+topten_status TOPTEN_CALL topten_failure_detail(const topten_failure* failure, char* out,
+                                                size_t out_size) {
+  return tell_failure(failure, out, out_size);
 }
 
 }  // extern "C"

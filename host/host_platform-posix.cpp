@@ -370,3 +370,43 @@ bool file_folder_exists(const char* path) {
   if (missing) errno = ENOENT;
   return !missing;
 }
+
+bool program_may_run(const char* program) {
+  struct stat info;
+  if (stat(program, &info) != 0) return false;
+  // posix_spawn refuses a folder, or a file without permission to run it,
+  // with EACCES.
+  if (!S_ISREG(info.st_mode) || faccessat(AT_FDCWD, program, X_OK, AT_EACCESS) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+bool folder_takes_new_files(const char* path) {
+  const char* slash = strrchr(path, '/');
+  size_t length = !slash ? 1 : slash == path ? 1 : static_cast<size_t>(slash - path);
+  char* folder = static_cast<char*>(malloc(length + 1));
+  if (!folder) {
+    errno = ENOMEM;
+    return false;
+  }
+  memcpy(folder, slash ? path : ".", length);
+  folder[length] = '\0';
+  // A file with no name, which vanishes when closed: the folder's answer to
+  // a new file, without a trace even if this process is killed meanwhile.
+  int fd = open(folder, O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  bool takes = fd >= 0;
+  int error = errno;
+  if (takes) {
+    close(fd);
+  } else if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+    // A file system without unnamed files: the permission the folder gives
+    // a new entry stands for the answer.
+    takes = faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
+    error = errno;
+  }
+  free(folder);
+  if (!takes) errno = error;
+  return takes;
+}

@@ -514,3 +514,62 @@ bool file_folder_exists(const char* path) {
   if (missing) SetLastError(ERROR_PATH_NOT_FOUND);
   return !missing;
 }
+
+bool program_may_run(const char* program) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, program);
+  if (!wide) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  DWORD attributes = GetFileAttributesW(wide);
+  DWORD error = GetLastError();
+  free(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetLastError(error);
+    return false;
+  }
+  // CreateProcessW refuses a folder with access denied.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
+}
+
+bool folder_takes_new_files(const char* path) {
+  wchar_t* wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, path);
+  if (!wide) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  size_t folder = 0;
+  for (size_t i = 0; wide[i] != L'\0'; ++i) {
+    if (wide[i] == L'\\' || wide[i] == L'/' || wide[i] == L':') folder = i + 1;
+  }
+  // A hidden file that the system deletes when its handle closes, even if
+  // this process is ended meanwhile.
+  static const wchar_t kProbe[] = L".topten-check.tmp";
+  size_t size = folder + sizeof kProbe / sizeof kProbe[0];
+  wchar_t* probe = static_cast<wchar_t*>(malloc(size * sizeof(wchar_t)));
+  if (!probe) {
+    free(wide);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  memcpy(probe, wide, folder * sizeof(wchar_t));
+  memcpy(probe + folder, kProbe, sizeof kProbe);
+  free(wide);
+  HANDLE file = CreateFileW(
+      probe, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+      nullptr);
+  DWORD error = GetLastError();
+  free(probe);
+  // A probe another check holds right now shows the folder takes files.
+  if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
+    SetLastError(error);
+    return false;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return true;
+}

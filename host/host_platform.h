@@ -134,4 +134,14 @@ FolderOutcome make_folder(const char* path);
 // system's "not found" error set, when it does not.
 bool file_folder_exists(const char* path);
 
+// Whether `program` is a file this user may run, as run_program would start
+// it. False, with the system's error set (not found, access denied), when it
+// is not. A file that is no program at all is told only by its start.
+bool program_may_run(const char* program);
+
+// Whether the folder that holds the file `path` takes a new file from this
+// user now, found without leaving one there. False, with the system's error
+// set, when it refuses (permissions, a read-only or immutable folder).
+bool folder_takes_new_files(const char* path);
+
 #endif  // TOPTEN_HOST_HOST_PLATFORM_H_

@@ -235,28 +235,57 @@ Outcome judged(topten_status status, const char* exchange_path, const char* prog
   return {status, TOPTEN_SUBJECT_PROGRAM, program, 0};
 }
 
+// What an entry makes sure of before it writes anything, in the order it
+// does: the program may run, the exchange file can be read where it exists
+// and its folder is there, and neither the exchange file nor the rank file
+// refuses writing. With `old_text`, the exchange file's text goes there
+// (null for a missing file).
+Outcome check_before_writing(const char* program, const char* exchange_path, const char* rank_path,
+                             char** old_text) {
+  if (old_text) *old_text = nullptr;
+  if (!program_may_run(program))
+    return fails(TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, program);
+  bool missing = false;
+  char* text = read_whole_file(exchange_path, &missing);
+  if (!text && (!missing || !file_folder_exists(exchange_path))) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
+  if (old_text) {
+    *old_text = text;
+  } else {
+    free(text);
+  }
+  Outcome outcome = {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  // A rank file the program may not write would make it refuse the entry.
+  if (refuses_writing(exchange_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  } else if (refuses_writing(rank_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
+  }
+  if (outcome.status != TOPTEN_OK && old_text) {
+    free(*old_text);
+    *old_text = nullptr;
+  }
+  return outcome;
+}
+
 // The entry itself, with the lock `lock` held, on the ranking itself where
 // `on_ranking`.
 Outcome enter_locked(const char* program, const char* exchange_path, const char* rank_path,
                      const char* name, int32_t score, int64_t deadline_ms, LockHandle lock,
                      bool on_ranking, int* place) {
-  bool missing = false;
-  char* old_text = read_whole_file(exchange_path, &missing);
-  if (!old_text && !missing)
-    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  char* old_text = nullptr;
+  Outcome checked = check_before_writing(program, exchange_path, rank_path, &old_text);
+  if (checked.status != TOPTEN_OK) return checked;
   char* request = make_request(name, score, old_text ? old_text : "");
   free(old_text);
   if (!request) return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
 
   Outcome outcome;
-  // A file that may not be written is told now, with its own reason, before
-  // anything is written: a rank file the program may not write would make
-  // it refuse the entry. The rank file is emptied first: if the request
-  // were written and the rank file then could not be emptied, the stale
-  // place would look like this run's.
-  if (refuses_writing(exchange_path)) {
-    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
-  } else if (refuses_writing(rank_path) || !clear_rank_file(rank_path)) {
+  // The rank file is emptied first: if the request were written and the
+  // rank file then could not be emptied, the stale place would look like
+  // this run's.
+  if (!clear_rank_file(rank_path)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
   } else if (!write_text_file(exchange_path, request,
                               // A refused replacement is retried by the program,
@@ -349,6 +378,25 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
                                  lock, locked == LockOutcome::kHeldOnRanking, &won);
   release_lock(lock);
   if (outcome.status == TOPTEN_OK) *place = won;
+  return outcome;
+}
+
+Outcome check_entry_now(const char* program, const char* exchange_path) {
+  if (!program || !exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!exchange_path_fits(exchange_path)) {
+    return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
+  }
+  SidePath rank_path;
+  side_path(exchange_path, kRankSuffix, &rank_path);
+  char* old_text = nullptr;
+  Outcome outcome = check_before_writing(program, exchange_path, rank_path.text, &old_text);
+  const bool exchange_missing = !old_text;
+  free(old_text);
+  // Without a ranking to rewrite in place, the entry's request needs a new
+  // file in the folder.
+  if (outcome.status == TOPTEN_OK && exchange_missing && !folder_takes_new_files(exchange_path)) {
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
   return outcome;
 }
 
@@ -559,6 +607,23 @@ topten_status TOPTEN_CALL topten_place_for(const char* exchange_path, int32_t sc
 topten_status TOPTEN_CALL topten_place_for_utf8(const char* exchange_path, int32_t score,
                                                 unsigned time_limit_ms, int* place) {
   Outcome outcome = place_for(exchange_path, score, deadline_after(time_limit_ms), place);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_check(const char* program, const char* exchange_path) {
+  AnsiPaths paths = paths_from_ansi(program, exchange_path);
+  Outcome outcome =
+      paths.complete ? check_entry_now(paths.program, paths.exchange_path) : out_of_memory();
+  outcome = path_as_given(outcome, paths.program, program);
+  outcome = path_as_given(outcome, paths.exchange_path, exchange_path);
+  release_paths(&paths);
+  record_outcome(outcome);
+  return outcome.status;
+}
+
+topten_status TOPTEN_CALL topten_check_utf8(const char* program, const char* exchange_path) {
+  Outcome outcome = check_entry_now(program, exchange_path);
   record_outcome(outcome);
   return outcome.status;
 }

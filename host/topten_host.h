@@ -228,7 +228,8 @@ TOPTEN_API topten_status TOPTEN_CALL topten_read_timed(const char* exchange_path
  * TOPTEN_PENDING. That final status and *place mean what topten_enter's
  * would; the entry is then finished and `pending` released: never pass it
  * again. Every started
- * entry must be polled to its end. topten_enter_start returns TOPTEN_OK
+ * entry must be polled to its end or abandoned (topten_enter_cancel).
+ * topten_enter_start returns TOPTEN_OK
  * when the entry is under way, or an error (TOPTEN_ERROR_ARGUMENT,
  * TOPTEN_ERROR_NAME, TOPTEN_ERROR_FILE when no thread or memory can be had)
  * with nothing started. */
@@ -238,6 +239,27 @@ TOPTEN_API topten_status TOPTEN_CALL topten_enter_start(const char* program,
                                                         int32_t score, unsigned time_limit_ms,
                                                         topten_pending** pending);
 TOPTEN_API topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place);
+
+/* Abandons a pending entry, for a game that quits or no longer waits: the
+ * entry finishes in the background exactly as it would have (the lock held
+ * to its end, the program waited for within its limit, the ranking left
+ * holding its old lines or its new ones, never a part), and its memory is
+ * released then. Its outcome is not told. `pending` must not be passed
+ * again; null is ignored. A process that ends meanwhile ends the wait, not
+ * the program: the program finishes the entry under its own lock. */
+TOPTEN_API void TOPTEN_CALL topten_enter_cancel(topten_pending* pending);
+
+/* Whether an entry can succeed now, for a game to ask at its start or
+ * before it asks the player for a name: the program runnable, the exchange
+ * file's folder there, and the ranking, the rank file and the lock file
+ * writable or creatable. Changes no file and starts no program. Returns the
+ * status, and leaves the failure record, that topten_enter would for the
+ * same cause: TOPTEN_OK, TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE or
+ * TOPTEN_ERROR_NOT_STARTED. Paths in the ANSI code page; topten_check_utf8
+ * takes them in UTF-8. Another entry holding the lock is not a failure. */
+TOPTEN_API topten_status TOPTEN_CALL topten_check(const char* program, const char* exchange_path);
+TOPTEN_API topten_status TOPTEN_CALL topten_check_utf8(const char* program,
+                                                      const char* exchange_path);
 
 /* The place `score` would win in the ranking now (1 to 10, or 0), without
  * entering it: ask before asking the player for a name. Statuses as for
@@ -371,7 +393,12 @@ typedef enum topten_failure_subject {
   TOPTEN_SUBJECT_EXCHANGE_FILE = 1,
   TOPTEN_SUBJECT_RANK_FILE = 2,
   TOPTEN_SUBJECT_LOCK_FILE = 3,
-  TOPTEN_SUBJECT_PROGRAM = 4
+  TOPTEN_SUBJECT_PROGRAM = 4,
+  /* The name given to an entry or to a name call. */
+  TOPTEN_SUBJECT_NAME = 5,
+  /* A folder: the player's data folder, one that could not be made, or
+   * one that refuses new files. */
+  TOPTEN_SUBJECT_FOLDER = 6
 } topten_failure_subject;
 
 /* The last failure of a call on this thread (a poll that finished counts
@@ -394,6 +421,14 @@ typedef struct topten_failure {
  * succeeds clears it (status TOPTEN_OK). */
 TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
 
+/* topten_enter_poll that also copies the entry's own failure record into
+ * *failure (unless `failure` is null) once it returns anything but
+ * TOPTEN_PENDING: the record belongs to the entry, so it is the same
+ * whichever thread started, polls or asks. The calling thread's last
+ * failure is set to it too. */
+TOPTEN_API topten_status TOPTEN_CALL topten_enter_poll_failure(topten_pending* pending, int* place,
+                                                              topten_failure* failure);
+
 /* One sentence in UTF-8 telling `failure`, for a log or for the player: what
  * failed (the file by its role, exchange file, rank file, lock file or
  * program, and its path, shown in UTF-8 where the record holds it in the
@@ -410,6 +445,13 @@ TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
  * left alone). */
 TOPTEN_API topten_status TOPTEN_CALL topten_failure_message(const topten_failure* failure,
                                                             char* out, size_t out_size);
+
+/* The developer's sentence for `failure`, for a log: the file or step by
+ * its role and path, the system's text and number for its error, and the
+ * remedy, naming the call to use. Buffer rules and results as for
+ * topten_failure_message. */
+TOPTEN_API topten_status TOPTEN_CALL topten_failure_detail(const topten_failure* failure,
+                                                           char* out, size_t out_size);
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,9 @@ typedef topten_status(TOPTEN_CALL* ReadUtf8)(const char*, unsigned, topten_entry
 typedef topten_status(TOPTEN_CALL* PlaceForUtf8)(const char*, int32_t, unsigned, int*);
 typedef topten_status(TOPTEN_CALL* RankingPath)(const char*, const char*, char*, size_t);
 typedef const char*(TOPTEN_CALL* Version)(void);
+typedef topten_status(TOPTEN_CALL* EnterPollFailure)(topten_pending*, int*, topten_failure*);
+typedef void(TOPTEN_CALL* EnterCancel)(topten_pending*);
+typedef topten_status(TOPTEN_CALL* Check)(const char*, const char*);
 
 template <typename Function>
 Function find(HMODULE dll, const char* name) {
@@ -70,6 +73,11 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   find<PathBesideProgram>(dll, "topten_path_beside_program_utf8");
   auto ranking_path = find<RankingPath>(dll, "topten_ranking_path_utf8");
   auto version = find<Version>(dll, "topten_version");
+  auto enter_poll_failure = find<EnterPollFailure>(dll, "topten_enter_poll_failure");
+  auto enter_cancel = find<EnterCancel>(dll, "topten_enter_cancel");
+  auto check = find<Check>(dll, "topten_check");
+  auto check_utf8 = find<Check>(dll, "topten_check_utf8");
+  auto failure_detail = find<FailureMessage>(dll, "topten_failure_detail");
   ASSERT_FALSE(testing::Test::HasFailure());
 
   EXPECT_STREQ(status_text(TOPTEN_OK), "OK");
@@ -98,6 +106,27 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   }
   EXPECT_EQ(status, TOPTEN_OK);
   EXPECT_EQ(place, 2);
+
+  // The check before an entry, and the entry's own record through the poll
+  // that gives it.
+  const std::string second = folder / "second.txt";
+  EXPECT_EQ(check(topten.c_str(), second.c_str()), TOPTEN_OK);
+  EXPECT_EQ(check_utf8(topten.c_str(), second.c_str()), TOPTEN_OK);
+  ASSERT_EQ(enter_start(topten.c_str(), second.c_str(), "Dee", 55, 60000, &pending), TOPTEN_OK);
+  topten_failure entry_failure;
+  entry_failure.status = TOPTEN_PENDING;
+  for (int frame = 0;
+       (status = enter_poll_failure(pending, &place, &entry_failure)) == TOPTEN_PENDING; ++frame) {
+    ASSERT_LT(frame, 2 * 60 * 60);
+    Sleep(16);
+  }
+  EXPECT_EQ(status, TOPTEN_OK);
+  EXPECT_EQ(entry_failure.status, TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  enter_cancel(nullptr);
+  char detail[64] = "untouched";
+  EXPECT_EQ(failure_detail(nullptr, detail, sizeof detail), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_STREQ(detail, "untouched");
 
   topten_entry entries[TOPTEN_RANKING_SLOTS];
   ASSERT_EQ(read(path.c_str(), entries), TOPTEN_OK);

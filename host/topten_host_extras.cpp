@@ -4,32 +4,34 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-#include <new>
-
 #include "host_platform.h"
 #include "ranking/ranking.h"
 #include "topten_host.h"
 #include "topten_host_internal.h"
 
+// Who releases a pending entry: its thread once the caller has abandoned
+// it, or the poll that sees it finished.
+enum PendingState { kRunning = 0, kFinished = 1, kAbandoned = 2 };
+
 struct topten_pending {
-  // Set by the entry's thread once everything below is final; the thread
-  // touches nothing after that.
-  std::atomic<bool> done{false};
+  // kFinished, set by the entry's thread once everything below is final;
+  // the thread touches nothing after that. kAbandoned, set by
+  // topten_enter_cancel: the thread releases the entry when it is done.
+  int state;
   // The paths in the library's form, and as the caller gave them, for the
   // last failure.
-  char* program = nullptr;
-  char* exchange_path = nullptr;
-  char* given_program = nullptr;
-  char* given_exchange_path = nullptr;
-  char* name = nullptr;
-  int32_t score = 0;
-  unsigned time_limit_ms = 0;
-  int64_t deadline_ms = 0;
-  topten_status status = TOPTEN_PENDING;
-  int place = 0;
+  char* program;
+  char* exchange_path;
+  char* given_program;
+  char* given_exchange_path;
+  char* name;
+  int32_t score;
+  unsigned time_limit_ms;
+  int64_t deadline_ms;
+  topten_status status;
+  int place;
   topten_failure failure;
-  PathForm failure_form = PathForm::kLibrary;
+  PathForm failure_form;
 };
 
 namespace {
@@ -47,7 +49,7 @@ void release(topten_pending* pending) {
   free(pending->given_program);
   free(pending->given_exchange_path);
   free(pending->name);
-  delete pending;
+  free(pending);
 }
 
 void run_pending(void* argument) {
@@ -61,7 +63,9 @@ void run_pending(void* argument) {
   copy_last_failure(&pending->failure);
   pending->failure_form = recorded_path_form(pending->failure);
   pending->status = outcome.status;
-  pending->done.store(true, std::memory_order_release);
+  if (__atomic_exchange_n(&pending->state, kFinished, __ATOMIC_ACQ_REL) == kAbandoned) {
+    release(pending);
+  }
 }
 
 // Begins an entry on paths in the library's form; `given_program` and
@@ -79,8 +83,11 @@ Outcome start_entry(const char* program, const char* exchange_path, const char* 
     outcome = path_as_given(outcome, program, given_program);
     return path_as_given(outcome, exchange_path, given_exchange_path);
   }
-  topten_pending* entry = new (std::nothrow) topten_pending;
+  topten_pending* entry = static_cast<topten_pending*>(calloc(1, sizeof(topten_pending)));
   if (entry) {
+    entry->state = kRunning;
+    entry->status = TOPTEN_PENDING;
+    entry->failure_form = PathForm::kLibrary;
     entry->program = copy_text(program);
     entry->exchange_path = copy_text(exchange_path);
     entry->given_program = copy_text(given_program);
@@ -150,17 +157,33 @@ topten_status TOPTEN_CALL topten_enter_start_utf8(const char* program, const cha
   return outcome.status;
 }
 
-topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place) {
+topten_status TOPTEN_CALL topten_enter_poll_failure(topten_pending* pending, int* place,
+                                                    topten_failure* failure) {
   if (!pending || !place) {
     record_outcome({TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0});
+    if (failure) copy_last_failure(failure);
     return TOPTEN_ERROR_ARGUMENT;
   }
-  if (!pending->done.load(std::memory_order_acquire)) return TOPTEN_PENDING;
+  if (__atomic_load_n(&pending->state, __ATOMIC_ACQUIRE) != kFinished) return TOPTEN_PENDING;
   topten_status status = pending->status;
   if (status == TOPTEN_OK) *place = pending->place;
   set_last_failure(pending->failure, pending->failure_form);
+  if (failure) *failure = pending->failure;
   release(pending);
   return status;
+}
+
+topten_status TOPTEN_CALL topten_enter_poll(topten_pending* pending, int* place) {
+  return topten_enter_poll_failure(pending, place, nullptr);
+}
+
+void TOPTEN_CALL topten_enter_cancel(topten_pending* pending) {
+  if (!pending) return;
+  // Whoever comes second releases it: this call when the entry is already
+  // finished, else the entry's thread when it finishes.
+  if (__atomic_exchange_n(&pending->state, kAbandoned, __ATOMIC_ACQ_REL) == kFinished) {
+    release(pending);
+  }
 }
 
 topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t out_size) {

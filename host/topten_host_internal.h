@@ -47,6 +47,10 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
                        int32_t score, unsigned time_limit_ms, int64_t deadline_ms, int* place);
 
+// topten_check's answer: whether an entry on these paths could succeed now,
+// with the outcome the entry would have. Changes nothing.
+Outcome check_entry_now(const char* program, const char* exchange_path);
+
 // The exchange file's text under the shared lock, waited for until
 // `deadline_ms`: a new buffer (release with free()), empty for a missing file.
 // A deadline already reached still tries the lock once, without waiting.

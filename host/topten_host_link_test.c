@@ -32,6 +32,10 @@ int main(void) {
       topten_path_beside_program_utf8(NULL, out, sizeof out),
       topten_ranking_path_utf8(NULL, NULL, out, sizeof out),
       topten_failure_message(NULL, out, sizeof out),
+      topten_failure_detail(NULL, out, sizeof out),
+      topten_enter_poll_failure(NULL, &place, NULL),
+      topten_check(NULL, NULL),
+      topten_check_utf8(NULL, NULL),
   };
   int failed = 0;
   size_t i;
@@ -44,6 +48,7 @@ int main(void) {
   }
   topten_last_failure(&failure);
   if (failure.status != TOPTEN_ERROR_ARGUMENT) failed = 1;
+  topten_enter_cancel(NULL); /* ignored */
   if (strcmp(topten_status_text(TOPTEN_OK), "OK") != 0) failed = 1;
   if (strcmp(topten_version(), "1.1.0") != 0) failed = 1;
   printf(failed ? "some call failed\n" : "every call links and answers\n");

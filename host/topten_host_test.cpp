@@ -221,8 +221,15 @@ TEST(ToptenHost, TellsTheTruthAboutEveryOutcome) {
     if (c.status != TOPTEN_ENTERED_PLACE_UNKNOWN) {
       EXPECT_EQ(shown(read_ranking(path)), expected);
     }
-    // The stale place was emptied before the run, never left to be misread.
-    EXPECT_NE(read_bytes(path + ".sys"), "3");
+    if (c.status == TOPTEN_ERROR_NOT_STARTED) {
+      // Nothing is written before the program is known to be there: both
+      // files stay byte for byte as they were.
+      EXPECT_EQ(read_bytes(path), full_ranking());
+      EXPECT_EQ(read_bytes(path + ".sys"), "3");
+    } else {
+      // The stale place was emptied before the run, never left to be misread.
+      EXPECT_NE(read_bytes(path + ".sys"), "3");
+    }
     if (c.status == TOPTEN_ENTERED_PLACE_UNKNOWN) continue;
 
     // The next entry drops a request that was never carried out.

@@ -35,6 +35,9 @@ static class Topten
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_read_timed(byte[] exchange_path, uint time_limit_ms, [Out] Entry[] entries);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_start(byte[] program, byte[] exchange_path, byte[] name, int score, uint time_limit_ms, out IntPtr pending);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_poll(IntPtr pending, out int place);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_poll_failure(IntPtr pending, out int place, out Failure failure);
+    [DllImport(Dll, CallingConvention = Call)] public static extern void topten_enter_cancel(IntPtr pending);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_check(byte[] program, byte[] exchange_path);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_place_for(byte[] exchange_path, int score, out int place);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_place_for_timed(byte[] exchange_path, int score, uint time_limit_ms, out int place);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_clean_name(byte[] name, byte[] clean, UIntPtr clean_size);
@@ -43,9 +46,11 @@ static class Topten
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_path_beside_program(byte[] file_name, byte[] path, UIntPtr path_size);
     [DllImport(Dll, CallingConvention = Call)] public static extern void topten_last_failure(out Failure failure);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_failure_message(ref Failure failure, byte[] message, UIntPtr message_size);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_failure_detail(ref Failure failure, byte[] detail, UIntPtr detail_size);
 
     // Paths in UTF-8: Encoding.UTF8.GetBytes(path + "\0"); a path given back is UTF-8 up to its 0 byte.
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_utf8(byte[] program, byte[] exchange_path, byte[] name, int score, uint time_limit_ms, out int place);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int topten_check_utf8(byte[] program, byte[] exchange_path);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_enter_start_utf8(byte[] program, byte[] exchange_path, byte[] name, int score, uint time_limit_ms, out IntPtr pending);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_read_utf8(byte[] exchange_path, uint time_limit_ms, [Out] Entry[] entries);
     [DllImport(Dll, CallingConvention = Call)] public static extern int topten_place_for_utf8(byte[] exchange_path, int score, uint time_limit_ms, out int place);

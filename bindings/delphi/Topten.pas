@@ -33,6 +33,9 @@ function topten_read(exchange_path: PAnsiChar; entries: PToptenEntry): Integer; 
 function topten_read_timed(exchange_path: PAnsiChar; time_limit_ms: Cardinal; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
 function topten_enter_start(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out pending: Pointer): Integer; stdcall; external ToptenDll;
 function topten_enter_poll(pending: Pointer; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_enter_poll_failure(pending: Pointer; out place: Integer; out failure: TToptenFailure): Integer; stdcall; external ToptenDll;
+procedure topten_enter_cancel(pending: Pointer); stdcall; external ToptenDll;
+function topten_check(program_, exchange_path: PAnsiChar): Integer; stdcall; external ToptenDll;
 function topten_place_for(exchange_path: PAnsiChar; score: Integer; out place: Integer): Integer; stdcall; external ToptenDll;
 function topten_place_for_timed(exchange_path: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
 function topten_clean_name(name, clean: PAnsiChar; clean_size: NativeUInt): Integer; stdcall; external ToptenDll;
@@ -41,9 +44,11 @@ function topten_name_to_utf8(name, utf8: PAnsiChar; utf8_size: NativeUInt): Inte
 function topten_path_beside_program(file_name, path: PAnsiChar; path_size: NativeUInt): Integer; stdcall; external ToptenDll;
 procedure topten_last_failure(out failure: TToptenFailure); stdcall; external ToptenDll;
 function topten_failure_message(var failure: TToptenFailure; message: PAnsiChar; message_size: NativeUInt): Integer; stdcall; external ToptenDll;
+function topten_failure_detail(var failure: TToptenFailure; detail: PAnsiChar; detail_size: NativeUInt): Integer; stdcall; external ToptenDll;
 
 { Paths in UTF-8: PAnsiChar(UTF8String(path)); a path given back is UTF-8. }
 function topten_enter_utf8(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;
+function topten_check_utf8(program_, exchange_path: PAnsiChar): Integer; stdcall; external ToptenDll;
 function topten_enter_start_utf8(program_, exchange_path, name: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out pending: Pointer): Integer; stdcall; external ToptenDll;
 function topten_read_utf8(exchange_path: PAnsiChar; time_limit_ms: Cardinal; entries: PToptenEntry): Integer; stdcall; external ToptenDll;
 function topten_place_for_utf8(exchange_path: PAnsiChar; score: Integer; time_limit_ms: Cardinal; out place: Integer): Integer; stdcall; external ToptenDll;

@@ -206,8 +206,12 @@ def test_tells_the_truth_about_every_outcome(lib, tmp_path):
             new_place = 4 if status == Status.OK else 3
             assert seen["next_place"] == new_place, program
             assert seen["next_ranking"] == with_entry(expected, new_place, b"New", 85), program
-        # The stale place was emptied before the run, never left to be misread.
-        assert seen["rank_file"] != b"3", program
+        if status == Status.ERROR_NOT_STARTED:
+            # Nothing is written before the program is known to run.
+            assert seen["rank_file"] == b"3", program
+        else:
+            # The stale place was emptied before the run, never left to be misread.
+            assert seen["rank_file"] != b"3", program
         if status != Status.OK:
             error = seen["error"]
             assert error.status_text == lib.status_text(status)

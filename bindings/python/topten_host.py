@@ -78,6 +78,8 @@ class Subject(enum.IntEnum):
     RANK_FILE = 2
     LOCK_FILE = 3
     PROGRAM = 4
+    NAME = 5
+    FOLDER = 6
 
 
 class _Entry(ctypes.Structure):
@@ -245,6 +247,10 @@ def _declare(lib) -> None:
             ctypes.POINTER(ctypes.c_void_p)
         ]),
         "topten_enter_poll": (c_int, [ctypes.c_void_p, int_p]),
+        "topten_enter_poll_failure": (c_int, [ctypes.c_void_p, int_p, ctypes.POINTER(_Failure)]),
+        "topten_enter_cancel": (None, [ctypes.c_void_p]),
+        "topten_check": (c_int, [c_char_p, c_char_p]),
+        "topten_check_utf8": (c_int, [c_char_p, c_char_p]),
         "topten_place_for": (c_int, [c_char_p, c_int32, int_p]),
         "topten_place_for_timed": (c_int, [c_char_p, c_int32, c_uint, int_p]),
         "topten_clean_name": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
@@ -253,6 +259,7 @@ def _declare(lib) -> None:
         "topten_path_beside_program": (c_int, [c_char_p, out_p, ctypes.c_size_t]),
         "topten_last_failure": (None, [ctypes.POINTER(_Failure)]),
         "topten_failure_message": (c_int, [ctypes.POINTER(_Failure), out_p, ctypes.c_size_t]),
+        "topten_failure_detail": (c_int, [ctypes.POINTER(_Failure), out_p, ctypes.c_size_t]),
         "topten_enter_utf8": (c_int, [c_char_p, c_char_p, c_char_p, c_int32, c_uint, int_p]),
         "topten_enter_start_utf8": (c_int, [
             c_char_p, c_char_p, c_char_p, c_int32, c_uint,

@@ -379,6 +379,8 @@ class HostMachine(RuleBasedStateMachine):
         assert failure.status == status
         if status == Status.ERROR_NOT_STARTED:
             assert (failure.subject, failure.path) == (Subject.PROGRAM, os.fsencode(program))
+            # Nothing is written before the program is known to run.
+            exchange, rank = self.exchange, self.rank
         self.exchange, self.rank = exchange, rank
         if status not in (Status.OK, Status.ENTERED_PLACE_UNKNOWN):
             assert self.ranking() == before, "a failed entry must leave the ranking as it was"

@@ -212,10 +212,13 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
 // rewrite, the folder's refusal is the cause, not the missing file.
 int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
   // A replacement killed before its rename may have left its temporary
-  // file; this writer holds the same lock, so it is no one else's.
-  char temporary[64];
-  temporary_name(base, temporary, sizeof temporary);
-  unlinkat(dir, temporary, 0);
+  // file; this writer holds the same lock, so it is no one else's. (Without
+  // the folder open, `base` is the whole path and there is none to find.)
+  if (dir != AT_FDCWD) {
+    char temporary[64];
+    temporary_name(base, temporary, sizeof temporary);
+    unlinkat(dir, temporary, 0);
+  }
   const int create = refusal == 0 ? O_CREAT : 0;
   int fd =
       openat(dir, base, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | create, 0666);

@@ -34,6 +34,9 @@ TOPTEN = os.environ["TOPTEN_BINARY"]
 HOST_CALLER = os.environ["HOST_CALLER"]
 KEYWORD = os.environ.get("TOPTEN_KEYWORD", "rankingentry")
 NOBODY = 65534
+# LeakSanitizer cannot run under ptrace: a sanitized build's programs would
+# fail at their exit under strace for that alone.
+os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
 
 
 def line(place, name, score):

@@ -167,22 +167,36 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                nullptr, nullptr, &startup, &process);
+  // Started suspended where it is to be recorded, so that it runs only once
+  // the lock file names it: a game that dies in between leaves no program
+  // the next entry would not wait for.
+  const bool recorded = lock_on_file && lock != kNoLock;
+  const DWORD flags = CREATE_NO_WINDOW | (recorded ? CREATE_SUSPENDED : 0);
+  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, flags, nullptr,
+                                nullptr, &startup, &process);
   release(wide_program, wide_line);
   if (!started) return ProgramOutcome::kNotStarted;
-  CloseHandle(process.hThread);
   // A lock ends with the process that took it, and the program cannot
   // inherit it: the lock file names the program, so that the next entry
   // waits for it should this process die first.
-  const bool recorded = lock_on_file && lock != kNoLock;
   if (recorded) {
     ProgramRecord record = {process.dwProcessId, {}};
     FILETIME exited, kernel, user;
     if (GetProcessTimes(process.hProcess, &record.created, &exited, &kernel, &user)) {
       write_record(lock, &record);
     }
+    if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+      const DWORD error = GetLastError();
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      write_record(lock, nullptr);
+      SetLastError(error);
+      return ProgramOutcome::kNotStarted;
+    }
   }
+  CloseHandle(process.hThread);
   int64_t left = deadline_ms - monotonic_ms();
   DWORD wait = left <= 0 ? 0 : left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
   ProgramOutcome outcome = ProgramOutcome::kEnded;

@@ -15,8 +15,3 @@ target_link_libraries(host_entries_bench PRIVATE topten_host Threads::Threads)
 # What each call of a game loop costs, and a lone blocking entry.
 add_executable(game_loop_bench bench/game_loop_bench.cpp)
 target_link_libraries(game_loop_bench PRIVATE topten_host Threads::Threads)
-if(WIN32)
-  # An entry's slowest path: a ranking held open by another handle.
-  add_executable(held_ranking_bench bench/held_ranking_bench-win32.cpp)
-  target_link_libraries(held_ranking_bench PRIVATE topten_host)
-endif()

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(frequency.QuadPart));
   }
   std::sort(times.begin(), times.end());
-  printf("held ranking: fastest %.0f ms, median %.0f ms, longest %.0f ms (%d runs)\n", times.front(),
-         times[times.size() / 2], times.back(), runs);
+  printf("held ranking: fastest %.0f ms, median %.0f ms, longest %.0f ms (%d runs)\n",
+         times.front(), times[times.size() / 2], times.back(), runs);
   return 0;
 }

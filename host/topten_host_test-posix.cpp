@@ -49,7 +49,7 @@ struct Entered {
   bool leaked;
   topten_failure_subject subject;
   uint32_t system_error;
-  char message[1024] = "";  // topten_failure_message's
+  char message[1024] = "";  // topten_failure_detail's
 };
 
 // The coverage build's counter dump, present only there: a child that ends
@@ -93,7 +93,7 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
       topten_last_failure(&failure);
       entered.subject = failure.subject;
       entered.system_error = failure.system_error;
-      topten_failure_message(&failure, entered.message, sizeof entered.message);
+      topten_failure_detail(&failure, entered.message, sizeof entered.message);
       entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
@@ -229,8 +229,9 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
     EXPECT_EQ(std::string(entered.message),
               "The rank file \"" + path +
                   ".sys\" could not be read or written: " + strerror(EACCES) +
-                  " (system error 13); make the file writable (clear its read-only attribute), "
-                  "and keep the ranking in a per-user folder that the player may write.");
+                  " (system error 13); give the player write permission on the file and its "
+                  "folder (chmod u+w), and keep the ranking in the player's own folder, such as "
+                  "one from topten_ranking_path_utf8.");
     EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
     EXPECT_EQ(read_bytes(path + ".sys"), c.rank_text);
   }
@@ -239,7 +240,9 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
 // A folder that refuses new files, before any ranking exists: neither the
 // lock file nor the ranking, on which the lock would be taken instead, can
 // be made, and an entry never runs unlocked. It fails with the folder's
-// refusal, not a missing file, and the lock file as its subject.
+// refusal, not a missing file, and the folder as its subject, as
+// topten_check tells it; with a ranking there but no lock file, it goes on
+// with the lock on the ranking.
 TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
@@ -247,7 +250,7 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
   const Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
-  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_LOCK_FILE);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_FOLDER);
   EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{});
@@ -305,7 +308,7 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
     uint32_t error;
     SystemCause cause;
   } causes[] = {
-      {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotFound},
+      {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotAFolder},
       {EACCES, SystemCause::kAccessDenied}, {EPERM, SystemCause::kAccessDenied},
       {EROFS, SystemCause::kAccessDenied},  {ETXTBSY, SystemCause::kOther},
       {EIO, SystemCause::kOther},           {0, SystemCause::kOther},

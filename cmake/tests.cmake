@@ -110,7 +110,8 @@ if(WIN32)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
-            host/topten_host_promises_test.cpp host/topten_host_check_test.cpp)
+            host/topten_host_promises_test.cpp host/topten_host_check_test.cpp
+            host/topten_host_reading_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 if(TOPTEN_COVERAGE AND NOT WIN32)
   # The forked children write their counters through __gcov_dump, which the

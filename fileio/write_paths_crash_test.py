@@ -175,7 +175,9 @@ def check_after_kill(folder, old_texts, new_text, point):
     exchange = text(folder.exchange)
     rank = text(folder.rank)
     assert exchange in old_texts + [new_text], (point, exchange)
-    assert rank in (b"10", b"", b"2"), (point, rank)
+    # The old place, none, the new one, or the library's record of a request
+    # still to be carried out (which is no place either).
+    assert rank in (b"10", b"", b"2") or rank.startswith(b"topten request\r\n"), (point, rank)
     if rank == b"2":
         assert exchange == new_text, point
     # At most one temporary file per file, by its fixed name.

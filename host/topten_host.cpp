@@ -397,6 +397,47 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
   return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
 }
 
+namespace {
+
+// Why an entry can have no lock, with the system's error the attempt left:
+// a missing folder is the exchange path's fault, not the lock's; a folder
+// that takes no new file, where there is no ranking to lock either, is the
+// folder's.
+Outcome no_lock_to_be_had(const char* exchange_path) {
+  const uint32_t error = last_system_error();
+  bool missing = false;
+  free(read_whole_file(exchange_path, &missing));
+  const topten_failure_subject subject =
+      !file_folder_exists(exchange_path)                  ? TOPTEN_SUBJECT_EXCHANGE_FILE
+      : missing && !folder_takes_new_files(exchange_path) ? TOPTEN_SUBJECT_FOLDER
+                                                          : TOPTEN_SUBJECT_LOCK_FILE;
+  set_last_system_error(error);
+  Outcome outcome = fails(TOPTEN_ERROR_FILE, subject, exchange_path);
+  // The folder that refuses is named, not the ranking it would hold.
+  outcome.folder_of_path = subject == TOPTEN_SUBJECT_FOLDER;
+  return outcome;
+}
+
+// Whether take_lock could have a lock for an entry on `exchange_path`,
+// found without making the lock file: one is there, the folder takes it,
+// or there is a ranking to lock instead.
+bool lock_could_be_had(const char* lock_path, const char* exchange_path) {
+  bool missing = false;
+  char* lock_text = read_whole_file(lock_path, &missing);
+  if (lock_text) {
+    free(lock_text);
+    return true;
+  }
+  if (folder_takes_new_files(lock_path)) return true;
+  const uint32_t error = last_system_error();
+  char* ranking = read_whole_file(exchange_path, &missing);
+  free(ranking);
+  set_last_system_error(error);
+  return ranking != nullptr;
+}
+
+}  // namespace
+
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
                        int32_t score, unsigned time_limit_ms, int64_t deadline_ms, int* place) {
   Outcome checked = check_entry(program, exchange_path, name, time_limit_ms);
@@ -420,17 +461,7 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   // An entry never runs unlocked. A missing folder is the exchange path's
   // fault, not the lock's; a folder that takes no new file, where there is
   // no ranking to lock either, is the folder's, as topten_check tells it.
-  if (locked == LockOutcome::kUnavailable) {
-    const uint32_t error = last_system_error();
-    bool missing = false;
-    free(read_whole_file(exchange_path, &missing));
-    const topten_failure_subject subject =
-        !file_folder_exists(exchange_path)                  ? TOPTEN_SUBJECT_EXCHANGE_FILE
-        : missing && !folder_takes_new_files(exchange_path) ? TOPTEN_SUBJECT_FOLDER
-                                                            : TOPTEN_SUBJECT_LOCK_FILE;
-    set_last_system_error(error);
-    return fails(TOPTEN_ERROR_FILE, subject, exchange_path);
-  }
+  if (locked == LockOutcome::kUnavailable) return no_lock_to_be_had(exchange_path);
   // A program an earlier entry started, whose game has died, may still be
   // writing.
   if (!wait_for_recorded_program(lock, locked == LockOutcome::kHeld, deadline_ms)) {
@@ -451,7 +482,15 @@ Outcome check_entry_now(const char* program, const char* exchange_path) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   SidePath rank_path;
+  SidePath lock_path;
   side_path(exchange_path, kRankSuffix, &rank_path);
+  side_path(exchange_path, kLockSuffix, &lock_path);
+  // In the order the entry finds them: the path itself, the lock, then what
+  // the entry checks before it writes.
+  if (refuses_writing(exchange_path)) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
+  if (!lock_could_be_had(lock_path.text, exchange_path)) return no_lock_to_be_had(exchange_path);
   char* old_text = nullptr;
   Outcome outcome = check_before_writing(program, exchange_path, rank_path.text, &old_text);
   const bool exchange_missing = !old_text;

@@ -82,6 +82,7 @@ add_test(NAME python_package
                  "${python_root}/test venv" ${TOPTEN_WHEEL_DIR}
                  TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>
                  TOPTEN_EXPECTED_VERSION=${PROJECT_VERSION}
+                 TOPTEN_HOST_SOURCES=${PROJECT_SOURCE_DIR}/host
                  -- {python} -m pytest -q -p no:cacheprovider --import-mode=importlib
                  ${TOPTEN_WHEEL_SOURCE}/tests)
 add_test(NAME python_package_lowlevel

@@ -27,7 +27,7 @@ namespace Topten
         /// <summary>The wait of a call given no time limit, in milliseconds (TOPTEN_DEFAULT_TIME_LIMIT_MS).</summary>
         public const int DefaultTimeLimitMs = 10000;
         /// <summary>The smallest time limit worth giving an entry (TOPTEN_SMALLEST_ENTRY_LIMIT_MS).</summary>
-        public const int SmallestEntryLimitMs = 2000;
+        public const int SmallestEntryLimitMs = 5000;
     }
 
     /// <summary>

@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Text;
 using System.Runtime.InteropServices;
 
 namespace Topten
@@ -80,13 +82,77 @@ namespace Topten
                                        failure.system_error, path, message, detail);
         }
 
+        // The C library's remedies name its own calls; the developer's
+        // sentence here names this library's. Whole words only: a name inside
+        // a longer one stays.
+        static readonly Dictionary<string, string> RemedyNames = new Dictionary<string, string>
+        {
+            { "topten_clean_name", "Native.topten_clean_name" },
+            { "topten_name_from_utf8", "PlayerName.From" },
+            { "topten_path_beside_program", "Ranking.FindProgram" },
+            { "topten_path_beside_program_utf8", "Ranking.FindProgram" },
+            { "topten_ranking_path_utf8", "Ranking.PathForGame" },
+            { "TOPTEN_SMALLEST_ENTRY_LIMIT_MS", "Limits.SmallestEntryLimitMs" },
+            { "the _utf8 calls", "the calls that take a string" },
+        };
+
+        // Longest first, so a name is never taken for the shorter one it begins with.
+        static readonly string[] RemedyNamesLongestFirst = LongestFirst(RemedyNames.Keys);
+
+        static string[] LongestFirst(IEnumerable<string> names)
+        {
+            List<string> sorted = new List<string>(names);
+            sorted.Sort((a, b) => b.Length != a.Length ? b.Length.CompareTo(a.Length) : string.CompareOrdinal(a, b));
+            return sorted.ToArray();
+        }
+
+        static bool IsWordPart(char c)
+        {
+            return char.IsLetterOrDigit(c) || c == '_';
+        }
+
+        static string OwnNames(string detail)
+        {
+            StringBuilder told = new StringBuilder(detail.Length);
+            int at = 0;
+            while (at < detail.Length)
+            {
+                string found = null;
+                if (at == 0 || !(IsWordPart(detail[at - 1]) || detail[at - 1] == '.'))
+                {
+                    foreach (string name in RemedyNamesLongestFirst)
+                    {
+                        int end = at + name.Length;
+                        if (end <= detail.Length && string.CompareOrdinal(detail, at, name, 0, name.Length) == 0
+                            && (end == detail.Length || !IsWordPart(detail[end])))
+                        {
+                            found = name;
+                            break;
+                        }
+                    }
+                }
+                if (found == null)
+                {
+                    told.Append(detail[at]);
+                    ++at;
+                }
+                else
+                {
+                    told.Append(RemedyNames[found]);
+                    at += found.Length;
+                }
+            }
+            return told.ToString();
+        }
+
         static string Sentence(Native.Failure failure, bool forDeveloper)
         {
             byte[] room = new byte[Limits.FailureMessageSize];
             int told = forDeveloper
                 ? Native.topten_failure_detail(ref failure, room, (UIntPtr)room.Length)
                 : Native.topten_failure_message(ref failure, room, (UIntPtr)room.Length);
-            if (told == (int)Status.Ok) return Text.FromUtf8(room);
+            if (told == (int)Status.Ok)
+                return forDeveloper ? OwnNames(Text.FromUtf8(room)) : Text.FromUtf8(room);
             return Marshal.PtrToStringAnsi(Native.topten_status_text(failure.status));
         }
     }

@@ -1,8 +1,11 @@
 // Topten.dll's tests, against the native library and the real topten, and
 // the stand-ins for programs that misbehave (testing/stand_in.cpp).
-//   mono library_test.exe TOPTEN STAND_INS_FOLDER SCRATCH VERSION
+//   mono library_test.exe TOPTEN STAND_INS_FOLDER SCRATCH VERSION HOST_SOURCES
 using System;
+using System.Collections.Generic;
 using System.IO;
+using System.Reflection;
+using System.Text.RegularExpressions;
 using System.Threading;
 using System.Threading.Tasks;
 using Topten;
@@ -90,12 +93,65 @@ static class LibraryTest
         return false;
     }
 
+    // A C call, constant or phrase of the host library, not one qualified by
+    // a class of this library.
+    static readonly Regex CName = new Regex(@"(?<![\w.])(topten_[a-z_0-9]*|TOPTEN_[A-Z_]*|the _utf8 calls)");
+
+    // Every C name the library's sentences may hold: the names inside the
+    // string literals of the host library's sources that make them.
+    static SortedSet<string> CNamesInRemedies(string hostSources)
+    {
+        SortedSet<string> names = new SortedSet<string>(StringComparer.Ordinal);
+        foreach (string file in new[] { "failure_message.cpp", "host_platform-posix.cpp", "host_platform-win32.cpp" })
+        {
+            string source = File.ReadAllText(Path.Combine(hostSources, file));
+            source = Regex.Replace(source, @"(?m)^\s*#\s*include.*$|//[^\n]*", "");
+            List<string> literals = new List<string>();
+            foreach (Match literal in Regex.Matches(source, @"""((?:[^""\\\n]|\\.)*)"""))
+                literals.Add(literal.Groups[1].Value);
+            foreach (Match name in CName.Matches(string.Join(" ", literals.ToArray())))
+                names.Add(name.Value);
+        }
+        return names;
+    }
+
+    // The remedies' C names, each with this library's name for it.
+    static void RemedyNames(string hostSources)
+    {
+        BindingFlags hidden = BindingFlags.NonPublic | BindingFlags.Static;
+        var table = (Dictionary<string, string>)typeof(ToptenException).GetField("RemedyNames", hidden).GetValue(null);
+        MethodInfo ownNames = typeof(ToptenException).GetMethod("OwnNames", hidden);
+        SortedSet<string> names = CNamesInRemedies(hostSources);
+        Check("the sources' remedies were read", names.Contains("topten_ranking_path_utf8"), string.Join(", ", names));
+        foreach (string name in names)
+        {
+            Check("the remedy name " + name + " has this library's name", table.ContainsKey(name), name);
+            string told = (string)ownNames.Invoke(null, new object[] { "use " + name + " now" });
+            Check("the remedy name " + name + " is replaced", !CName.IsMatch(told), told);
+        }
+
+        // Real failures: the library's sentence named the C call.
+        string[,] failures = {
+            { "PathForGame", "Ranking.PathForGame" }, { "PlayerName.From", "Native.topten_clean_name or PlayerName.From" },
+        };
+        ToptenException[] thrown = {
+            Thrown(() => Ranking.PathForGame("a/b")), Thrown(() => PlayerName.From(" \t ")),
+        };
+        for (int i = 0; i < thrown.Length; ++i)
+        {
+            string detail = thrown[i] == null ? "(nothing thrown)" : thrown[i].Detail;
+            Check(failures[i, 0] + "'s refusal names " + failures[i, 1], detail.Contains(failures[i, 1]), detail);
+            Check(failures[i, 0] + "'s refusal names no C call", !CName.IsMatch(detail), detail);
+        }
+    }
+
     static int Main(string[] args)
     {
         program = args[0];
         standIns = args[1];
         scratch = args[2];
         string version = args[3];
+        RemedyNames(args[4]);
         const int Minute = 60000;
 
         // Names: as typed, as shown, whether changed.

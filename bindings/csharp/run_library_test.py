@@ -44,7 +44,8 @@ def main():
         environment = dict(os.environ, XDG_DATA_HOME=os.path.join(game, "data"),
                            HOME=os.path.join(work, "home"))
         environment.pop("LD_LIBRARY_PATH", None)
-        run(["mono", exe, os.path.abspath(program), os.path.abspath(stand_ins), game, version],
+        run(["mono", exe, os.path.abspath(program), os.path.abspath(stand_ins), game, version,
+             os.path.join(HERE, "..", "..", "host")],
             env=environment, cwd=work)
 
 

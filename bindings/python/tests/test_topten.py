@@ -13,6 +13,7 @@ import gc
 import os
 import pathlib
 import pydoc
+import re
 import threading
 
 import pytest
@@ -119,7 +120,7 @@ def test_a_name_with_nothing_left_is_refused_with_its_own_record(tmp_path, typed
     assert error.status == Status.ERROR_NAME
     assert error.subject == Subject.NAME
     assert str(error) == topten.library().failure_message(error.failure)
-    assert error.detail == topten.library().failure_detail(error.failure)
+    assert error.detail == topten._own_names(topten.library().failure_detail(error.failure))
     assert "missing" not in str(error) + error.detail
 
 
@@ -201,7 +202,7 @@ def test_each_failure_tells_the_player_and_the_developer(tmp_path):
         assert error.path == missing
         assert error.system_error == errno.ENOENT
         assert str(error) == error.message == topten.library().failure_message(error.failure)
-        assert error.detail == topten.library().failure_detail(error.failure)
+        assert error.detail == topten._own_names(topten.library().failure_detail(error.failure))
         assert str(error) and error.detail and str(error) != error.detail
         assert missing in error.detail
 
@@ -374,3 +375,45 @@ def test_help_shows_a_docstring_for_everything_public():
             assert (value.__doc__ or "").strip(), name
     text = pydoc.plain(pydoc.render_doc(topten.Ranking))
     assert "player's own data folder" in text and "would_place" in text
+
+
+# The host library's files whose text the developer's sentence is made of.
+REMEDY_SOURCES = ["failure_message.cpp", "host_platform-posix.cpp", "host_platform-win32.cpp"]
+C_NAME = re.compile(r"\btopten_[a-z_0-9]*|\bTOPTEN_[A-Z_]*|\bthe _utf8 calls\b")
+
+
+def c_names_in_remedies():
+    """Every C call, constant and phrase the library's sentences may hold:
+    the names inside the string literals of its sources."""
+    names = set()
+    for file_name in REMEDY_SOURCES:
+        source = pathlib.Path(os.environ["TOPTEN_HOST_SOURCES"], file_name).read_text("utf-8")
+        source = re.sub(r"(?m)^\s*#\s*include.*$|//[^\n]*", "", source)
+        literals = re.findall(r'"((?:[^"\\\n]|\\.)*)"', source)
+        names.update(C_NAME.findall(" ".join(literals)))
+    return names
+
+
+def test_every_c_name_a_remedy_may_hold_has_the_packages_name():
+    names = c_names_in_remedies()
+    assert "topten_ranking_path_utf8" in names  # the sources were read
+    assert sorted(names - set(topten._REMEDY_NAMES)) == []
+    for name in names:
+        assert not C_NAME.search(topten._own_names("use %s now" % name))
+
+
+@pytest.mark.parametrize("call, own_name, c_name", [
+    (lambda: topten.Ranking.for_game(".."), "topten.Ranking.for_game()",
+     "topten_ranking_path_utf8"),
+    (lambda: topten.shown_name(" \t "), "topten.shown_name()", "topten_name_from_utf8"),
+])
+def test_a_failures_detail_names_the_packages_call(call, own_name, c_name):
+    with pytest.raises(topten.ToptenError) as caught:
+        call()
+    detail = caught.value.detail
+    assert own_name in detail
+    assert C_NAME.search(detail) is None, detail
+    # The library's own sentence named the C call; only the names changed.
+    raw = topten.library().failure_detail(caught.value.failure)
+    assert c_name in raw
+    assert topten._own_names(raw) == detail

@@ -29,6 +29,7 @@ import importlib.resources
 import operator
 import os
 import pathlib
+import re
 import sys
 import threading
 from dataclasses import dataclass
@@ -141,6 +142,25 @@ _ERRORS: Dict[int, Type[ToptenError]] = {
 }
 
 
+# The C library's remedies name its own calls; the developer's sentence here
+# names this package's. Whole words only: a name inside a longer one stays.
+_REMEDY_NAMES: Dict[str, str] = {
+    "topten_clean_name": "topten.library().clean_name()",
+    "topten_name_from_utf8": "topten.shown_name()",
+    "topten_path_beside_program": "topten.program_path()",
+    "topten_path_beside_program_utf8": "topten.program_path()",
+    "topten_ranking_path_utf8": "topten.Ranking.for_game()",
+    "TOPTEN_SMALLEST_ENTRY_LIMIT_MS": "topten.SMALLEST_ENTRY_LIMIT_MS",
+    "the _utf8 calls": "the calls that take str",
+}
+_REMEDY_WORDS = re.compile(r"(?<![\w.])(%s)(?!\w)" % "|".join(
+    re.escape(name) for name in sorted(_REMEDY_NAMES, key=len, reverse=True)))
+
+
+def _own_names(detail: str) -> str:
+    return _REMEDY_WORDS.sub(lambda found: _REMEDY_NAMES[found.group(1)], detail)
+
+
 def _error(raised: lowlevel.ToptenError) -> ToptenError:
     """The family's exception for a low-level one, told by the library."""
     failure = raised.failure
@@ -148,7 +168,8 @@ def _error(raised: lowlevel.ToptenError) -> ToptenError:
         failure = lowlevel.Failure(raised.status, 0, Subject.NONE, b"")
     kind = _ERRORS.get(int(raised.status), ToptenError)
     lib = library()
-    return kind(raised.status, lib.failure_message(failure), lib.failure_detail(failure), failure)
+    return kind(raised.status, lib.failure_message(failure),
+                _own_names(lib.failure_detail(failure)), failure)
 
 
 @contextlib.contextmanager

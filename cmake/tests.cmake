@@ -45,7 +45,8 @@ endif()
 topten_test(run_test app/run_test.cpp)
 if(WIN32)
   topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp
-              app/topten_tail_test-win32.cpp app/topten_unicode_test-win32.cpp)
+              app/topten_tail_test-win32.cpp app/topten_unicode_test-win32.cpp
+              app/topten_surrogate_test-win32.cpp)
 else()
   topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
               app/topten_faults_test-posix.cpp app/topten_files_test-posix.cpp)

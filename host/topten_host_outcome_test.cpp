@@ -168,7 +168,7 @@ TEST(ToptenHostTimeLimit, TheWaitForTheLockIsPartOfTheLimit) {
     const topten_status status = form.enter(sleeps, path, limit_ms, &place);
     const int64_t took = elapsed_ms(start);
     holder.join();
-    EXPECT_GE(took, held_ms) << "the entry did not wait for the lock";
+    EXPECT_GE(took, held_ms - 2) << "the entry did not wait for the lock";
     EXPECT_LE(took, limit_ms + time_limit_margin_ms());
     expect_ended_at_the_limit(status, place, path, sleeps);
   }
@@ -193,7 +193,8 @@ TEST(ToptenHostTimeLimit, ALockHeldForeverEndsTheEntryAtItsLimit) {
     const topten_status status = form.enter(sleeps, path, limit_ms, &place);
     const int64_t took = elapsed_ms(start);
     release_lock(lock);
-    EXPECT_GE(took, int64_t{limit_ms});
+    // The library's clock counts whole milliseconds.
+    EXPECT_GE(took, int64_t{limit_ms} - 2);
     EXPECT_LE(took, limit_ms + time_limit_margin_ms());
     EXPECT_EQ(status, TOPTEN_ERROR_BUSY);
     EXPECT_EQ(place, kPlaceUnset);

@@ -3,6 +3,9 @@
 // less the umask, with umasks under which 0644 and 0666 differ.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +116,51 @@ TEST(WriteTextFilePromises, ANewFileGets0666LessTheUmaskAndAnOldOneKeepsItsMode)
     EXPECT_EQ(read_bytes(folder / "new"), "text");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"new", "old"}));
   }
+}
+
+// A page whose last bytes hold a text and its NUL, with a page after it
+// that may not be touched: a call that reads one byte past the NUL faults.
+class TextAtAPageEnd {
+ public:
+  explicit TextAtAPageEnd(const std::string& text) {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (text.size() + 1 + page_ - 1) / page_ * page_ + page_;
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(memory, MAP_FAILED);
+    base_ = static_cast<char*>(memory);
+    EXPECT_EQ(mprotect(base_ + size_ - page_, page_, PROT_NONE), 0);
+    text_ = base_ + size_ - page_ - text.size() - 1;
+    memcpy(text_, text.c_str(), text.size() + 1);
+  }
+  ~TextAtAPageEnd() { munmap(base_, size_); }
+  const char* get() const { return text_; }
+
+ private:
+  size_t page_ = 0;
+  size_t size_ = 0;
+  char* base_ = nullptr;
+  char* text_ = nullptr;
+};
+
+// The path and the text are read up to their NUL and not a byte further,
+// whether the path names a file, a link to one or nothing yet.
+TEST(WriteTextFilePromises, ReadsNoBytePastThePathOrTheText) {
+  ScratchFolder folder;
+  write_bytes(folder / "real", "old");
+  ASSERT_EQ(symlink("real", (folder / "link").c_str()), 0);
+  for (const char* name : {"real", "link", "fresh"}) {
+    SCOPED_TRACE(name);
+    const TextAtAPageEnd path(folder / name);
+    const TextAtAPageEnd text(std::string("new text for ") + name);
+    EXPECT_FALSE(refuses_writing(path.get()));
+    EXPECT_EQ(write_text_file(path.get(), text.get()), 1);
+    char* read = read_whole_file(path.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(read), std::string("new text for ") + name);
+    free(read);
+  }
+  EXPECT_EQ(read_bytes(folder / "real"), "new text for link");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"fresh", "link", "real"}));
 }
 
 }  // namespace

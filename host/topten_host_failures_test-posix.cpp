@@ -193,6 +193,70 @@ TEST(ToptenHostFailures, AReadThatFailsForAnotherReasonThanAMissingFileChangesNo
   }
 }
 
+// topten_check as the unprivileged user, in a folder of root's that takes no
+// new file: its outcome, subject and system error.
+struct Checked {
+  topten_status status = TOPTEN_PENDING;
+  topten_failure_subject subject = TOPTEN_SUBJECT_NONE;
+  uint32_t error = 0;
+};
+
+Checked check_as_nobody(const std::string& program, const std::string& path) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    Checked checked;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+      checked.status = topten_check(program.c_str(), path.c_str());
+      topten_failure failure;
+      topten_last_failure(&failure);
+      checked.subject = failure.subject;
+      checked.error = failure.system_error;
+    }
+    (void)!write(pipe_ends[1], &checked, sizeof checked);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  Checked checked;
+  if (read(pipe_ends[0], &checked, sizeof checked) != sizeof checked) checked = {};
+  close(pipe_ends[0]);
+  waitpid(child, nullptr, 0);
+  return checked;
+}
+
+// A first entry needs a new file for its request: where the folder takes
+// none, topten_check says so before the game asks for a name. An exchange
+// file already there can be rewritten in place, and passes.
+TEST(ToptenHostFailures, ACheckRefusesAFirstEntryInAFolderThatTakesNoNewFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder programs;
+  const std::string program = copy_program_for_any_user("topten", programs.path());
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an exchange file to rewrite" : "no exchange file");
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    if (exists) {
+      write_bytes(path, ranking_line(1, "Old", "9") + empty_slots_from(2));
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    const std::vector<std::string> before = folder.entries();
+    const Checked checked = check_as_nobody(program, path);
+    if (exists) {
+      EXPECT_EQ(checked.status, TOPTEN_OK);
+      EXPECT_EQ(checked.subject, TOPTEN_SUBJECT_NONE);
+      EXPECT_EQ(checked.error, 0u);
+    } else {
+      EXPECT_EQ(checked.status, TOPTEN_ERROR_FILE);
+      EXPECT_EQ(checked.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+      EXPECT_EQ(checked.error, static_cast<uint32_t>(EACCES));
+    }
+    EXPECT_EQ(folder.entries(), before);
+  }
+}
+
 // What host_caller's "enter_told" printed.
 struct Told {
   int status = -1;

@@ -352,6 +352,63 @@ TEST(ToptenHostRecords, ASuccessLeavesNothingOfAnEarlierFailure) {
   }
 }
 
+// A refused null argument names no file and no system error, whatever the
+// call before it left.
+TEST(ToptenHostRecords, ARefusedNullArgumentLeavesNothingOfAnEarlierFailure) {
+  const std::string topten = topten_program();
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const char* program = topten.c_str();
+  const char* exchange = path.c_str();
+  struct Case {
+    const char* what;
+    std::function<topten_status()> call;
+  };
+  topten_entry entries[TOPTEN_RANKING_SLOTS];
+  int place = kPlaceUnset;
+  topten_pending* pending = nullptr;
+  const Case cases[] = {
+      {"topten_check without a program", [&] { return topten_check(nullptr, exchange); }},
+      {"topten_check without a path", [&] { return topten_check(program, nullptr); }},
+      {"topten_check_utf8 without a program", [&] { return topten_check_utf8(nullptr, exchange); }},
+      {"topten_check_utf8 without a path", [&] { return topten_check_utf8(program, nullptr); }},
+      {"topten_read_timed without a path",
+       [&] { return topten_read_timed(nullptr, kPatientLimitMs, entries); }},
+      {"topten_read_utf8 without entries",
+       [&] { return topten_read_utf8(exchange, kPatientLimitMs, nullptr); }},
+      {"topten_place_for_timed without a path",
+       [&] { return topten_place_for_timed(nullptr, 5, kPatientLimitMs, &place); }},
+      {"topten_place_for_utf8 without a place",
+       [&] { return topten_place_for_utf8(exchange, 5, kPatientLimitMs, nullptr); }},
+      {"topten_enter_timed without a program",
+       [&] { return topten_enter_timed(nullptr, exchange, "Ann", 5, kPatientLimitMs, &place); }},
+      {"topten_enter_utf8 without a place",
+       [&] { return topten_enter_utf8(program, exchange, "Ann", 5, kPatientLimitMs, nullptr); }},
+      {"topten_enter_start without a name",
+       [&] {
+         return topten_enter_start(program, exchange, nullptr, 5, kPatientLimitMs, &pending);
+       }},
+      {"topten_enter_start_utf8 without a pending entry",
+       [&] {
+         return topten_enter_start_utf8(program, exchange, "Ann", 5, kPatientLimitMs, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    leave_stale_failure(folder);
+    ASSERT_EQ(c.call(), TOPTEN_ERROR_ARGUMENT);
+    const topten_failure failure = last_failure();
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
+    EXPECT_EQ(failure.system_error, 0u);
+    EXPECT_EQ(std::string(failure.path, sizeof failure.path),
+              std::string(sizeof failure.path, '\0'));
+  }
+  EXPECT_EQ(place, kPlaceUnset);
+  EXPECT_EQ(pending, nullptr);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+}
+
 // Every refusal of the non-blocking start records the exchange path as the
 // game gave it (cut to the record's room), and leaves *pending alone.
 TEST(ToptenHostRecords, EveryRefusedStartRecordsThePathAsGiven) {

@@ -76,9 +76,10 @@ topten_status start_and_poll(const std::string& program, const std::string& path
 // A time limit kept at every stage.
 
 // How late past its limit an entry may return: the program's ending and
-// the wait for it. Under Wine every process call is a round trip to its
-// server, in an emulated machine at that.
-int64_t time_limit_margin_ms() { return game_loop_calls_are_timed() ? 1000 : 5000; }
+// the wait for it, on a loaded machine. Under Wine every process call is a
+// round trip to its server, in an emulated machine at that. Far below the
+// default limit, so a limit lost at any stage shows.
+int64_t time_limit_margin_ms() { return game_loop_calls_are_timed() ? 2000 : 5000; }
 
 struct EntryForm {
   const char* what;

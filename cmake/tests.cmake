@@ -72,7 +72,7 @@ set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 else()
-  list(APPEND host_platform_tests host/topten_host_failures_test-posix.cpp)
+  list(APPEND host_platform_tests host/topten_host_kept_test-posix.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp

@@ -1,6 +1,7 @@
-// Failures of the system that the host library must tell as they are, on
-// POSIX systems: a read that fails for a reason other than a missing file,
-// and a rank file that cannot be emptied because the disk fails.
+// What the host library keeps on POSIX systems: the mode of the files a
+// first entry makes; and failures of the system told as they are: a read
+// that fails for a reason other than a missing file, a rank file that
+// cannot be emptied because the disk fails.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,47 @@
 namespace {
 
 const uid_t kNobody = 65534;
+
+mode_t mode_of(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Every file a first entry makes, the empty lock file included, gets 0666
+// less the umask, with umasks under which 0644 and 0666 differ; files that
+// were there keep their own modes whatever the umask.
+TEST(ToptenHostPosix, NewFilesGet0666LessTheUmaskAndOldOnesKeepTheirs) {
+  struct Case {
+    mode_t mask;
+    mode_t new_mode;
+  };
+  const Case cases[] = {{0, 0666}, {002, 0664}, {077, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    ScratchFolder folder;
+    const std::string fresh = folder / "fresh.txt";
+    const std::string old = folder / "old.txt";
+    write_bytes(old, ranking_line(1, "Old", "9") + empty_slots_from(2));
+    write_bytes(old + ".sys", "3");
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    ASSERT_EQ(chmod((old + ".sys").c_str(), 0604), 0);
+    int place = -1;
+    const mode_t old_mask = umask(c.mask);
+    const topten_status fresh_status = topten_enter_timed(topten_program().c_str(), fresh.c_str(),
+                                                          "Ann", 7, kPatientLimitMs, &place);
+    const topten_status old_status = topten_enter_timed(topten_program().c_str(), old.c_str(),
+                                                        "Ann", 7, kPatientLimitMs, &place);
+    umask(old_mask);
+    ASSERT_EQ(fresh_status, TOPTEN_OK);
+    ASSERT_EQ(old_status, TOPTEN_OK);
+    for (const std::string& file : {fresh, fresh + ".sys", fresh + ".lock", old + ".lock"}) {
+      EXPECT_EQ(mode_of(file), c.new_mode) << file;
+    }
+    EXPECT_EQ(mode_of(old), mode_t{0640});
+    EXPECT_EQ(mode_of(old + ".sys"), mode_t{0604});
+  }
+}
 
 // The outcomes of every call that reads the exchange file, on one path.
 struct ReadOutcomes {

@@ -152,6 +152,7 @@ TEST(WriteTextFilePromises, ReadsNoBytePastThePathOrTheText) {
     SCOPED_TRACE(name);
     const TextAtAPageEnd path(folder / name);
     const TextAtAPageEnd text(std::string("new text for ") + name);
+    EXPECT_FALSE(refuses_writing(nullptr));
     EXPECT_FALSE(refuses_writing(path.get()));
     EXPECT_EQ(write_text_file(path.get(), text.get()), 1);
     char* read = read_whole_file(path.get());

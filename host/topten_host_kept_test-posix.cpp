@@ -369,6 +369,10 @@ TEST(ToptenHostFailures, ARankFileTheDiskCannotEmptyStopsTheEntry) {
       {"fsync:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, "3"},
       {"openat:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, "3"},
       {"openat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
+      {"renameat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
+      // The temporary file cannot be removed either: the rename's reason is
+      // still the one told.
+      {"renameat:1:EIO,unlinkat:1:EBUSY", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
       {"fsync:3:EIO", EIO, TOPTEN_SUBJECT_EXCHANGE_FILE, ""},
       {"fsync:3:ENOSPC", ENOSPC, TOPTEN_SUBJECT_EXCHANGE_FILE, ""},
   };
@@ -387,18 +391,31 @@ TEST(ToptenHostFailures, ARankFileTheDiskCannotEmptyStopsTheEntry) {
     EXPECT_EQ(told.path, c.subject == TOPTEN_SUBJECT_RANK_FILE ? path + ".sys" : path);
     EXPECT_EQ(read_bytes(path), old);
     EXPECT_EQ(read_bytes(path + ".sys"), c.rank_after);
+    std::vector<std::string> left = folder.entries();
+    if (strstr(c.fail, "unlinkat") && !left.empty() && left[0].rfind(".topten-", 0) == 0) {
+      left.erase(left.begin());  // what no call could remove
+    }
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"ranking.txt", "ranking.txt.lock", "ranking.txt.sys"}));
+  }
+  // Without a fault the same entry goes through; so it does where the
+  // folder refuses the renames (the program, started under the same faults,
+  // too), the files then rewritten in place: no temporary file is left.
+  for (const char* fail : {"", "renameat:1:EACCES"}) {
+    SCOPED_TRACE(fail);
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, old);
+    write_bytes(path + ".sys", "3");
+    const Told told = enter_with_faults(path, fail);
+    EXPECT_EQ(told.status, TOPTEN_OK);
+    EXPECT_EQ(told.place, 2);
+    EXPECT_EQ(read_bytes(path),
+              ranking_line(1, "Old", "9") + ranking_line(2, "Ann", "5") + empty_slots_from(3));
+    EXPECT_EQ(read_bytes(path + ".sys"), "2");
     EXPECT_EQ(folder.entries(),
               (std::vector<std::string>{"ranking.txt", "ranking.txt.lock", "ranking.txt.sys"}));
   }
-  // Without a fault the same entry goes through.
-  ScratchFolder folder;
-  const std::string path = folder / "ranking.txt";
-  write_bytes(path, old);
-  write_bytes(path + ".sys", "3");
-  const Told told = enter_with_faults(path, "");
-  EXPECT_EQ(told.status, TOPTEN_OK);
-  EXPECT_EQ(told.place, 2);
-  EXPECT_EQ(read_bytes(path + ".sys"), "2");
 }
 
 }  // namespace

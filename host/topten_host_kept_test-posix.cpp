@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,98 @@ TEST(ToptenHostFailures, ACheckRefusesAFirstEntryInAFolderThatTakesNoNewFile) {
       EXPECT_EQ(checked.error, static_cast<uint32_t>(EACCES));
     }
     EXPECT_EQ(folder.entries(), before);
+  }
+}
+
+// `body` in a child process that runs as the unprivileged user; its result
+// comes back through a pipe (a value of a type that copies byte for byte).
+template <typename Result>
+Result as_nobody(const std::function<Result()>& body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    Result result{};
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) result = body();
+    (void)!write(pipe_ends[1], &result, sizeof result);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  Result result{};
+  if (read(pipe_ends[0], &result, sizeof result) != sizeof result) result = {};
+  close(pipe_ends[0]);
+  waitpid(child, nullptr, 0);
+  return result;
+}
+
+// A file of the entry's that the user may not write is found before anything
+// is written: the entry and topten_check both name it, and the other file,
+// the rank file's stale place included, stays as it was.
+TEST(ToptenHostFailures, AFileTheEntryMayNotWriteIsFoundBeforeAnythingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder programs;
+  const std::string program = copy_program_for_any_user("topten", programs.path());
+  struct Told {
+    topten_status enter;
+    topten_failure_subject enter_subject;
+    uint32_t enter_error;
+    int place;
+    topten_status check;
+    topten_failure_subject check_subject;
+    uint32_t check_error;
+  };
+  struct Case {
+    const char* what;
+    mode_t exchange_mode;
+    mode_t rank_mode;
+    topten_status status;
+    topten_failure_subject subject;
+  };
+  const Case cases[] = {
+      {"both writable", 0666, 0666, TOPTEN_OK, TOPTEN_SUBJECT_NONE},
+      {"a read-only exchange file", 0644, 0666, TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE},
+      {"a read-only rank file", 0666, 0644, TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE},
+  };
+  const std::string old = ranking_line(1, "Old", "9") + empty_slots_from(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    const std::string path = folder / "ranking.txt";
+    write_bytes(path, old);
+    write_bytes(path + ".sys", "3");
+    ASSERT_EQ(chmod(path.c_str(), c.exchange_mode), 0);
+    ASSERT_EQ(chmod((path + ".sys").c_str(), c.rank_mode), 0);
+    const Told told = as_nobody<Told>([&] {
+      Told result{};
+      topten_failure failure;
+      result.check = topten_check(program.c_str(), path.c_str());
+      topten_last_failure(&failure);
+      result.check_subject = failure.subject;
+      result.check_error = failure.system_error;
+      result.place = kPlaceUnset;
+      result.enter = topten_enter_timed(program.c_str(), path.c_str(), "Ann", 5, kPatientLimitMs,
+                                        &result.place);
+      topten_last_failure(&failure);
+      result.enter_subject = failure.subject;
+      result.enter_error = failure.system_error;
+      return result;
+    });
+    EXPECT_EQ(told.check, c.status);
+    EXPECT_EQ(told.check_subject, c.subject);
+    EXPECT_EQ(told.enter, c.status);
+    EXPECT_EQ(told.enter_subject, c.subject);
+    if (c.status == TOPTEN_OK) {
+      EXPECT_EQ(told.place, 2);
+      EXPECT_EQ(read_bytes(path + ".sys"), "2");
+      continue;
+    }
+    EXPECT_EQ(told.check_error, static_cast<uint32_t>(EACCES));
+    EXPECT_EQ(told.enter_error, static_cast<uint32_t>(EACCES));
+    EXPECT_EQ(told.place, kPlaceUnset);
+    EXPECT_EQ(read_bytes(path), old);
+    EXPECT_EQ(read_bytes(path + ".sys"), "3");
   }
 }
 

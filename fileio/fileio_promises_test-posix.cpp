@@ -2,6 +2,7 @@
 // another user's file that root replaces, and for a new file the mode 0666
 // less the umask, with umasks under which 0644 and 0666 differ.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -116,6 +117,49 @@ TEST(WriteTextFilePromises, ANewFileGets0666LessTheUmaskAndAnOldOneKeepsItsMode)
     EXPECT_EQ(read_bytes(folder / "new"), "text");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"new", "old"}));
   }
+}
+
+// refuses_writing answers for permissions alone: a path the writer leaves
+// alone for another reason (a link it will not follow, a loop of links) is
+// not refused by it, as a rank file that cannot be made for another reason
+// is found out only once the ranking is saved. Asked as the unprivileged
+// user, for whom the file the links lead to is read-only.
+TEST(WriteTextFilePromises, RefusesWritingOnlyWhatPermissionsRefuse) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  make_folder(folder / "shared");
+  ASSERT_EQ(chmod((folder / "shared").c_str(), 01777), 0);
+  write_bytes(folder / "real", "old");
+  ASSERT_EQ(chmod((folder / "real").c_str(), 0644), 0);
+  // Planted by a third user in a sticky folder of root's: never followed.
+  ASSERT_EQ(symlink((folder / "real").c_str(), (folder / "shared/planted").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "shared/planted").c_str(), kNobody - 1, kNobody - 1), 0);
+  ASSERT_EQ(symlink("loop-b", (folder / "loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (folder / "loop-b").c_str()), 0);
+  struct Case {
+    std::string path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {folder / "real", true},
+      {folder / "shared/planted", false},
+      {folder / "loop-a", false},
+      {folder.path() + "/" + std::string(PATH_MAX, 'p'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 80));
+    pid_t child = fork();
+    if (child == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+      _exit(refuses_writing(c.path.c_str()) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.refused ? 1 : 0);
+  }
+  EXPECT_EQ(read_bytes(folder / "real"), "old");
 }
 
 // A page whose last bytes hold a text and its NUL, with a page after it

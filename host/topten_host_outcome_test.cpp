@@ -410,6 +410,48 @@ TEST(ToptenHostRecords, ARefusedNullArgumentLeavesNothingOfAnEarlierFailure) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{});
 }
 
+// A check that fails records the path it fails on as the game gave it, in
+// either form of the call.
+TEST(ToptenHostRecords, AFailedCheckRecordsThePathAsGiven) {
+  const std::string topten = topten_program();
+  ScratchFolder folder;
+  const std::string missing_folder = folder / "no-such-folder/ranking.txt";
+  const std::string missing_program = folder / "no-such-program";
+  const std::string too_long = folder.path() + "/" + std::string(kPathLimit, 'p');
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string path;
+    topten_status status;
+    topten_failure_subject subject;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"a missing folder", topten, missing_folder, TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE,
+       missing_folder},
+      {"a path too long", topten, too_long, TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE,
+       too_long.substr(0, TOPTEN_FAILURE_PATH_SIZE - 1)},
+      {"a missing program", missing_program, folder / "ranking.txt", TOPTEN_ERROR_NOT_STARTED,
+       TOPTEN_SUBJECT_PROGRAM, missing_program},
+  };
+  for (const Case& c : cases) {
+    for (bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (utf8 ? ", utf8" : ", ansi"));
+      leave_stale_failure(folder);
+      const topten_status status = utf8 ? topten_check_utf8(c.program.c_str(), c.path.c_str())
+                                        : topten_check(c.program.c_str(), c.path.c_str());
+      EXPECT_EQ(status, c.status);
+      const topten_failure failure = last_failure();
+      EXPECT_EQ(failure.status, c.status);
+      EXPECT_EQ(failure.subject, c.subject);
+      const size_t length = strnlen(failure.path, sizeof failure.path);
+      ASSERT_LT(length, sizeof failure.path);
+      EXPECT_EQ(std::string(failure.path, length), c.recorded);
+    }
+  }
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+}
+
 // Every refusal of the non-blocking start records the exchange path as the
 // game gave it (cut to the record's room), and leaves *pending alone.
 TEST(ToptenHostRecords, EveryRefusedStartRecordsThePathAsGiven) {

@@ -36,15 +36,19 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
 EOF
 )
 expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
-bindings/topten_host.py examples/game.c src/fileio/fileio-win32.cpp \
+bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cmake \
+examples/game.c src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
+src/host/name_tables.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \
 src/host/topten_host_ranking_path.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
 src/ranking/ranking.h topten.exe \
-x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll x64/topten_host.lib \
-x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll x86/topten_host.lib"
+x64/libtopten_host.a x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll \
+x64/topten_host.lib \
+x86/libtopten_host.a x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll \
+x86/topten_host.lib"
 listing=$(echo "$entries" | sed "s|^$name/||; s| .*||" | tr '\n' ' ')
 if [ "$listing" != "$expected " ]; then
   echo "archive holds, in this order: $listing"
@@ -69,6 +73,8 @@ cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
 cmp "$top/PROTOCOL.md" "$protocol" || { echo "PROTOCOL.md is not $protocol"; status=1; }
 for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x86/topten_host.lib=topten_host.lib x86/libtopten_host.dll.a=libtopten_host.dll.a \
+  x86/libtopten_host.a=libtopten_host.a x64/libtopten_host.a=x64/libtopten_host.a \
+  cmake/topten-config.cmake=$source/cmake/kit/windows/topten-config.cmake \
   x64/topten.exe=x64/topten.exe x64/topten_host.dll=x64/topten_host.dll \
   x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \

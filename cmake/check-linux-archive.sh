@@ -63,6 +63,7 @@ l 0755 lib/$so.$major -> $so.$version
 f 0644 lib/$so.$version
 d 0755 lib/pkgconfig
 f 0644 lib/pkgconfig/topten_host.pc
+f 0644 lib/pkgconfig/topten_host_static.pc
 d 0755 share
 d 0755 share/doc
 d 0755 share/doc/topten
@@ -105,12 +106,11 @@ for binary in bin/topten lib/$so.$version; do
   sections=$(readelf -SW "$top/$binary")
   echo "$sections" | grep -E '\.symtab|\.debug' && problem "$binary is not stripped"
   needed=$(readelf -dW "$top/$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-  # The C library: libc.so.6, its libm and its dynamic loader (which the
-  # statically linked C++ runtime calls for thread-local storage and
-  # unwinding), and nothing else.
+  # The C library: libc.so.6, its libm and its dynamic loader, and nothing
+  # else.
   for library in $needed; do
     case "$library" in
-      libc.so.6 | libm.so.6 | ld-linux-x86-64.so.2) ;;
+      libc.so.6 | libm.so.6 | ld-linux-*.so.*) ;;
       *) problem "$binary needs $library" ;;
     esac
   done

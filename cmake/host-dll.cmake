@@ -1,9 +1,9 @@
 # topten_host.dll: the host library for games in any language, from the same
 # sources as the static library. Undecorated export names (with __stdcall on
 # 32-bit), a MinGW import library (libtopten_host.dll.a) and the .def file
-# the linker writes, a Visual C++ import library (topten_host.lib),
-# statically linked so that it needs only KERNEL32.dll and msvcrt.dll, with
-# a version resource.
+# the linker writes, a Visual C++ import library (topten_host.lib), linked
+# by the C compiler driver with no C++ runtime, statically, so that it needs
+# only KERNEL32.dll and msvcrt.dll, with a version resource.
 add_library(topten_host_dll SHARED ${TOPTEN_HOST_SOURCES} ranking/fields.cpp ranking/merge.cpp
             ranking/format.cpp fileio/fileio-win32.cpp)
 set_target_properties(topten_host_dll PROPERTIES OUTPUT_NAME topten_host PREFIX ""
@@ -14,6 +14,8 @@ target_compile_definitions(topten_host_dll PRIVATE TOPTEN_BUILDING_DLL
                            TOPTEN_KEYWORD="${TOPTEN_KEYWORD}"
                            INTERFACE TOPTEN_USING_DLL TOPTEN_KEYWORD="${TOPTEN_KEYWORD}")
 set(TOPTEN_HOST_DEF ${CMAKE_BINARY_DIR}/topten_host.def)
+target_compile_options(topten_host_dll PRIVATE ${TOPTEN_NO_CXX_RUNTIME_OPTIONS})
+set_target_properties(topten_host_dll PROPERTIES LINKER_LANGUAGE C)
 target_link_options(topten_host_dll PRIVATE -static -Wl,--kill-at
                     -Wl,--output-def,${TOPTEN_HOST_DEF})
 configure_file(${PROJECT_SOURCE_DIR}/host/topten_host.rc.in ${CMAKE_BINARY_DIR}/topten_host.rc @ONLY)

@@ -1,11 +1,13 @@
 # What `cmake --install` puts under the prefix, for a game on Linux:
 #   bin/topten                          the program, shipped beside the game
 #   lib/libtopten_host.so.<version>     the shared library (SONAME .so.<major>),
-#       with its links, and the self-contained static libtopten_host.a
+#       with its links, and the static libtopten_host.a, both needing only
+#       the C library
 #   include/topten_host.h
 #   lib/cmake/topten/                   find_package(topten): topten::program,
 #                                       topten::host, topten::host_static
-#   lib/pkgconfig/topten_host.pc        relocatable (found from its own folder)
+#   lib/pkgconfig/topten_host.pc        relocatable (found from its own folder),
+#       and topten_host_static.pc, which names the static library
 #   share/doc/topten/                   README.md (for Linux), LICENSE and
 #                                       examples/game.c, the sample game
 #   share/topten/python/topten_host.py  the Python binding
@@ -55,7 +57,8 @@ install(FILES ${PROJECT_BINARY_DIR}/topten-config.cmake
         DESTINATION ${TOPTEN_CMAKE_DIR})
 
 configure_file(cmake/kit/topten_host.pc.in ${PROJECT_BINARY_DIR}/topten_host.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc
+configure_file(cmake/kit/topten_host_static.pc.in ${PROJECT_BINARY_DIR}/topten_host_static.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc ${PROJECT_BINARY_DIR}/topten_host_static.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${TOPTEN_KIT_README} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)

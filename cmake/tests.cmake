@@ -26,10 +26,43 @@ if(NOT WIN32)
   target_compile_definitions(test_support PRIVATE TOPTEN_FAULT_SHIM="$<TARGET_FILE:fault_shim>")
 endif()
 
+# Linux on another processor (the aarch64 preset): the tests run under
+# qemu-user, which cannot start a program of its processor itself (the
+# kernel knows no such format here). So the test programs are put in a
+# folder of their own, beside scripts with the names of the programs they
+# start (topten, the stand-ins), each starting the real program under the
+# emulator under the name it was started by: a test starts "topten beside
+# itself" as on a native build.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(TOPTEN_EMULATED_TESTS ${CMAKE_BINARY_DIR}/emulated)
+  function(topten_emulated_program target)
+    string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    file(GENERATE OUTPUT ${TOPTEN_EMULATED_TESTS}/$<TARGET_FILE_NAME:${target}>
+         CONTENT "#!/bin/sh\nexec ${emulator} -0 \"$0\" \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+  endfunction()
+  topten_emulated_program(topten)
+  set(TOPTEN_STARTED_TOPTEN ${TOPTEN_EMULATED_TESTS}/topten)
+else()
+  set(TOPTEN_STARTED_TOPTEN $<TARGET_FILE:topten>)
+endif()
+
 function(topten_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE topten_run test_support GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+    # Under emulation only the cases of the program's command line and runs,
+    # and of the library's entries, queries and names (TOPTEN_EMULATED_FILTER
+    # of each program, in the aarch64 preset): the rest, file faults and
+    # other users among them, need the native kernel's view of the process.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOPTEN_EMULATED_TESTS})
+    set(filter)
+    if(DEFINED TOPTEN_EMULATED_FILTER_${name})
+      set(filter --gtest_filter=${TOPTEN_EMULATED_FILTER_${name}})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
+  elseif(CMAKE_CROSSCOMPILING)
     # One ctest entry per program: every test start under Wine costs time.
     add_test(NAME ${name} COMMAND ${name})
   else()
@@ -63,12 +96,19 @@ foreach(stand_in ${stand_ins})
   string(TOUPPER "STAND_IN_${stand_in}" mode)
   target_compile_definitions(stand_in_${stand_in} PRIVATE ${mode})
   target_link_libraries(stand_in_${stand_in} PRIVATE topten_run)
+  if(TOPTEN_EMULATED_TESTS)
+    topten_emulated_program(stand_in_${stand_in})
+  endif()
 endforeach()
 add_executable(host_caller testing/host_caller.cpp)
 target_link_libraries(host_caller PRIVATE topten_host)
+if(TOPTEN_EMULATED_TESTS)
+  topten_emulated_program(host_caller)
+endif()
 target_include_directories(host_caller PRIVATE ${PROJECT_SOURCE_DIR}/host)
 set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
-    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp)
+    host/topten_host_ranking_path_test-${TOPTEN_PLATFORM}.cpp
+    host/failure_message_test-${TOPTEN_PLATFORM}.cpp)
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 else()
@@ -261,12 +301,21 @@ if(WIN32)
     add_test(NAME release_archive_readme_snippets
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
                      snippets ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${CMAKE_C_COMPILER}
-                     ${CMAKE_CXX_COMPILER})
+                     ${CMAKE_CXX_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # The archive's CMake package: the README's CMake lines build the sample
+    # game at both widths with MinGW, in the unpacked archive's folder.
+    add_test(NAME release_archive_cmake_package
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     cmake ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}
+                     ${CMAKE_BINARY_DIR}/wineprefix-x64 objdump ${wine64_runner})
+    set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets
+                         release_archive_cmake_package PROPERTIES DEPENDS release_archive)
+    set_tests_properties(release_archive_cmake_package PROPERTIES
+                         RESOURCE_LOCK wine_user_data_folder TIMEOUT 1800)
+    # The game loop of the snippets keeps its ranking in the prefix's user
+    # data folder too.
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
-                         DEPENDS release_archive)
-    set_tests_properties(release_archive_readme_newcomer PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder)
-    set_tests_properties(release_archive_readme_snippets PROPERTIES LABELS "no-emulator")
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
     # width (the 64-bit one under 64-bit Wine, in a prefix of its own).
@@ -336,16 +385,18 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT 
   include(cmake/python-tests.cmake)
 endif()
 
-if(NOT CMAKE_CROSSCOMPILING)
+if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
   # Whole runs of topten checked byte for byte against the reference model
   # (testing/model/), on inputs Hypothesis builds by structure; the model's
   # own hand-worked cases first. Debian's Python, which has Hypothesis.
-  # Under the sanitizers every run of topten is several times slower.
-  if(TOPTEN_SANITIZE)
+  # Under the sanitizers or an emulator every run of topten is several times
+  # slower.
+  if(TOPTEN_SANITIZE OR TOPTEN_EMULATED_TESTS)
     set(hypothesis_profile small)
   else()
     set(hypothesis_profile full)
   endif()
+  set(model_binary ${TOPTEN_STARTED_TOPTEN})
   foreach(suite self_check command_line exchange)
     string(REPLACE "self_check" "model" file ${suite})
     add_test(NAME model_${suite}
@@ -354,7 +405,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     # The number of examples bounds the work; the time limit only guards
     # against a hang, far beyond a loaded machine's run.
     set_tests_properties(model_${suite} PROPERTIES
-      ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
+      ENVIRONMENT "TOPTEN_BINARY=${model_binary};TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
       TIMEOUT 5400)
   endforeach()
 
@@ -366,12 +417,72 @@ if(NOT CMAKE_CROSSCOMPILING)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
+  # Every section the header or a kit's README names is in that kit's README.
+  add_test(NAME readme_sections_named_exist
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/check-readme-sections.py
+                   ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/host/topten_host.h)
+  set_tests_properties(readme_sections_named_exist PROPERTIES
+                       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
+  # The names' Unicode tables are what Python's unicodedata gives.
+  add_test(NAME host_name_tables
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/host/name_tables_test.py)
+  set_tests_properties(host_name_tables PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
   # Configuring with a keyword that is not twelve lower-case letters must fail.
   add_test(NAME keyword_is_checked_at_configure
            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/keyword-check
                    -G Ninja -DTOPTEN_TESTS=OFF -DTOPTEN_KEYWORD=RankingEntry)
   set_tests_properties(keyword_is_checked_at_configure PROPERTIES
     PASS_REGULAR_EXPRESSION "TOPTEN_KEYWORD must be exactly twelve lower-case ASCII letters")
+endif()
+
+# The host library names nothing of the C++ runtime, and a C game links its
+# static archive with the C compiler alone and loads only the C library; the
+# games so linked then play as the sample game does. (The sanitizers' and
+# coverage builds add runtimes of their own.)
+if(NOT TOPTEN_SANITIZE AND NOT TOPTEN_FUZZ AND NOT TOPTEN_COVERAGE)
+  if(WIN32)
+    set(host_binary $<TARGET_FILE:topten_host_dll>)
+    set(c_games dynamic static)
+  else()
+    set(host_binary $<TARGET_FILE:topten_host_shared>)
+    set(c_games dynamic)
+  endif()
+  add_test(NAME host_runtime_symbols
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-no-cxx-runtime.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:topten_host> ${host_binary})
+  # The check itself sees a library that does use the runtime.
+  add_library(cxx_runtime_user STATIC testing/cxx_runtime_user.cpp)
+  add_test(NAME host_runtime_symbols_sees_the_runtime
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-no-cxx-runtime.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                   $<TARGET_FILE:cxx_runtime_user>)
+  set_tests_properties(host_runtime_symbols_sees_the_runtime PROPERTIES LABELS "no-emulator"
+                       PASS_REGULAR_EXPRESSION "cxx_runtime_user.a names the C\\+\\+ runtime:.*_Znw")
+  set(c_link_dir ${CMAKE_BINARY_DIR}/c-link)
+  add_test(NAME host_static_c_link
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-c-link.sh ${TOPTEN_PLATFORM} ${CMAKE_C_COMPILER}
+                   ${CMAKE_OBJDUMP} $<TARGET_FILE:topten_host> ${PROJECT_SOURCE_DIR}/host
+                   ${PROJECT_SOURCE_DIR}/examples/game.c ${c_link_dir})
+  set_tests_properties(host_runtime_symbols host_static_c_link PROPERTIES LABELS "no-emulator")
+  set_tests_properties(host_static_c_link PROPERTIES FIXTURES_SETUP c_linked_games)
+  foreach(variant ${c_games})
+    if(WIN32)
+      add_test(NAME sample_game_c_${variant}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                       --wine ${sample_game_prefix} ${c_link_dir}/game-${variant}.exe
+                       $<TARGET_FILE:topten> -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+      set_tests_properties(sample_game_c_${variant} PROPERTIES
+                           RESOURCE_LOCK "sample_game_ranking;wine_user_data_folder")
+    else()
+      add_test(NAME sample_game_c_${variant}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/game_test.py
+                       ${c_link_dir}/game-${variant} ${TOPTEN_STARTED_TOPTEN}
+                       -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    set_tests_properties(sample_game_c_${variant} PROPERTIES FIXTURES_REQUIRED c_linked_games)
+  endforeach()
 endif()
 
 # The host library's file list, as README gives it, builds a game on its own.

@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "fileio.h"
 
 const size_t kPathLimit = PATH_MAX;
@@ -136,10 +134,10 @@ bool resolve_links(const char* path, char* resolved) {
 int create_temporary(int dir, char* name, size_t name_size) {
   // Shared by the threads of a game that enters results through the host
   // library.
-  static std::atomic<unsigned> counter{0};
+  static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()),
-             counter.fetch_add(1));
+             __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED));
     int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

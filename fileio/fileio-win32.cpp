@@ -8,8 +8,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <atomic>
-
 #include "fileio.h"
 
 const size_t kPathLimit = MAX_PATH;
@@ -185,13 +183,13 @@ int write_wide_path(const wchar_t* path, const char* text) {
 
   // Shared by the threads of a game that enters results through the host
   // library.
-  static std::atomic<DWORD> counter{0};
+  static DWORD counter = 0;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     wchar_t* name = temporary + folder;
     memcpy(name, L"~tt", 3 * sizeof(wchar_t));
     append_hex(name + 3, GetCurrentProcessId());
-    append_hex(name + 11, counter.fetch_add(1));
+    append_hex(name + 11, __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED));
     memcpy(name + 19, L".tmp", 5 * sizeof(wchar_t));
     file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);

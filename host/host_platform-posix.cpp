@@ -14,8 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <new>
-
 #include "host_platform.h"
 
 extern char** environ;
@@ -147,6 +145,15 @@ void set_last_system_error(uint32_t error) { errno = static_cast<int>(error); }
 
 namespace {
 
+pthread_key_t g_thread_block_key;
+bool g_thread_block_key_made = false;
+pthread_once_t g_thread_block_once = PTHREAD_ONCE_INIT;
+alignas(16) unsigned char g_shared_thread_block[kThreadBlockLimit];
+
+void make_thread_block_key() {
+  g_thread_block_key_made = pthread_key_create(&g_thread_block_key, free) == 0;
+}
+
 struct ThreadStart {
   void (*body)(void*);
   void* argument;
@@ -154,19 +161,39 @@ struct ThreadStart {
 
 void* thread_main(void* start) {
   ThreadStart run = *static_cast<ThreadStart*>(start);
-  delete static_cast<ThreadStart*>(start);
+  free(start);
   run.body(run.argument);
   return nullptr;
 }
 
 }  // namespace
 
+void* this_thread_block(size_t size) {
+  int error = errno;
+  pthread_once(&g_thread_block_once, make_thread_block_key);
+  void* block = g_shared_thread_block;
+  if (g_thread_block_key_made) {
+    void* own = pthread_getspecific(g_thread_block_key);
+    if (!own) {
+      own = calloc(1, size);
+      if (own && pthread_setspecific(g_thread_block_key, own) != 0) {
+        free(own);
+        own = nullptr;
+      }
+    }
+    if (own) block = own;
+  }
+  errno = error;
+  return block;
+}
+
 bool start_thread(void (*body)(void*), void* argument) {
-  ThreadStart* start = new (std::nothrow) ThreadStart{body, argument};
+  ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
   if (!start) return false;
+  *start = ThreadStart{body, argument};
   pthread_t thread;
   if (pthread_create(&thread, nullptr, thread_main, start) != 0) {
-    delete start;
+    free(start);
     return false;
   }
   pthread_detach(thread);
@@ -201,8 +228,9 @@ bool path_to_ansi(const char* path, char* out, size_t out_size) {
 SystemCause system_error_cause(uint32_t error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
       return SystemCause::kNotFound;
+    case ENOTDIR:
+      return SystemCause::kNotAFolder;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -210,6 +238,25 @@ SystemCause system_error_cause(uint32_t error) {
     default:
       return SystemCause::kOther;
   }
+}
+
+const FailureWords& failure_words() {
+  static const FailureWords words = {
+      "topten",
+      "neither XDG_DATA_HOME nor HOME is set to an absolute path",
+      "start the game with HOME set to the player's home folder, or give the exchange path"
+      " yourself",
+      "give the player write permission on the file and its folder (chmod u+w), and keep the"
+      " ranking in the player's own folder, such as one from topten_ranking_path_utf8",
+      "give the player write permission on the folder (chmod u+w; chattr -i where it is"
+      " immutable, and a file system mounted for writing), or keep the ranking in a folder from"
+      " topten_ranking_path_utf8",
+      "give the player write permission on the folder above it, or choose another folder",
+      "create the folder first, and check the path",
+      "could not be given as a path",
+      "use topten_path_beside_program_utf8, which gives any folder",
+  };
+  return words;
 }
 
 namespace {
@@ -278,6 +325,11 @@ bool user_data_folder(char* out, size_t out_size) {
   size_t length = strlen(out);
   while (length > 0 && out[length - 1] == '/') out[--length] = '\0';
   return true;
+}
+
+size_t folder_part_length(const char* path, bool) {
+  const char* slash = strrchr(path, '/');
+  return slash ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
 FolderOutcome make_folder(const char* path) {

@@ -181,6 +181,18 @@ void set_last_system_error(uint32_t error) { SetLastError(error); }
 
 namespace {
 
+// Fiber-local storage, whose callback frees a thread's block when it ends.
+INIT_ONCE g_thread_block_once = INIT_ONCE_STATIC_INIT;
+DWORD g_thread_block_index = FLS_OUT_OF_INDEXES;
+alignas(16) unsigned char g_shared_thread_block[kThreadBlockLimit];
+
+void WINAPI free_thread_block(void* block) { free(block); }
+
+BOOL CALLBACK make_thread_block_index(INIT_ONCE*, void*, void**) {
+  g_thread_block_index = FlsAlloc(free_thread_block);
+  return TRUE;
+}
+
 struct ThreadStart {
   void (*body)(void*);
   void* argument;
@@ -194,6 +206,25 @@ DWORD WINAPI thread_main(void* start) {
 }
 
 }  // namespace
+
+void* this_thread_block(size_t size) {
+  DWORD error = GetLastError();  // FlsGetValue clears it
+  InitOnceExecuteOnce(&g_thread_block_once, make_thread_block_index, nullptr, nullptr);
+  void* block = g_shared_thread_block;
+  if (g_thread_block_index != FLS_OUT_OF_INDEXES) {
+    void* own = FlsGetValue(g_thread_block_index);
+    if (!own) {
+      own = calloc(1, size);
+      if (own && !FlsSetValue(g_thread_block_index, own)) {
+        free(own);
+        own = nullptr;
+      }
+    }
+    if (own) block = own;
+  }
+  SetLastError(error);
+  return block;
+}
 
 bool start_thread(void (*body)(void*), void* argument) {
   ThreadStart* start = static_cast<ThreadStart*>(malloc(sizeof(ThreadStart)));
@@ -276,9 +307,30 @@ SystemCause system_error_cause(uint32_t error) {
       return SystemCause::kInvalidName;
     case ERROR_NO_UNICODE_TRANSLATION:
       return SystemCause::kNoUnicodeTranslation;
+    case ERROR_DIRECTORY:
+      return SystemCause::kNotAFolder;
     default:
       return SystemCause::kOther;
   }
+}
+
+const FailureWords& failure_words() {
+  static const FailureWords words = {
+      "topten.exe",
+      "Windows gives no local application data folder (FOLDERID_LocalAppData)",
+      "give the exchange path yourself, in a folder the player may write",
+      "make the file writable (clear its read-only attribute), and keep the ranking in a"
+      " per-user folder that the player may write, such as one from topten_ranking_path_utf8",
+      "clear the folder's read-only attribute or let the player write in it, or keep the"
+      " ranking in a per-user folder from topten_ranking_path_utf8",
+      "let the player write in the folder above it, or choose another folder",
+      "create the folder first, and check the path; where the game turned a name into the ANSI"
+      " code page itself, a letter the code page lacks became another (\"caf\xC3\xA9\" as"
+      " \"cafe\"): give the path in UTF-8 to the _utf8 calls",
+      "could not be given as a path in the ANSI code page",
+      "use topten_path_beside_program_utf8, which gives any folder",
+  };
+  return words;
 }
 
 bool system_error_text(uint32_t error, char* out, size_t out_size) {
@@ -371,6 +423,18 @@ bool user_data_folder(char* out, size_t out_size) {
   if (ole) FreeLibrary(ole);
   SetLastError(found ? 0 : error);
   return found;
+}
+
+size_t folder_part_length(const char* path, bool ansi) {
+  size_t length = 0;
+  for (size_t i = 0; path[i] != '\0'; ++i) {
+    if (ansi && IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1] != '\0') {
+      ++i;  // a second byte is never a separator
+    } else if (is_folder_separator(path[i])) {
+      length = i + 1;
+    }
+  }
+  return length;
 }
 
 FolderOutcome make_folder(const char* path) {
@@ -471,3 +535,15 @@ bool folder_takes_new_files(const char* path) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return true;
 }
+
+#ifdef TOPTEN_BUILDING_DLL
+// A DLL that is unloaded first frees every thread's block: the storage's
+// callback must not outlive the DLL's code. At the process's end (`reserved`
+// set) nothing needs freeing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
+  if (reason == DLL_PROCESS_DETACH && !reserved && g_thread_block_index != FLS_OUT_OF_INDEXES) {
+    FlsFree(g_thread_block_index);
+  }
+  return TRUE;
+}
+#endif

@@ -50,6 +50,16 @@ uint32_t last_system_error();
 // made since that may have changed it.
 void set_last_system_error(uint32_t error);
 
+// The calling thread's own block of `size` bytes (every call passes the same
+// size, at most kThreadBlockLimit), zeroed at its first use and released when
+// the thread ends. Never null: should no memory be left for a thread's block,
+// it gets one that such threads share. (MinGW builds thread_local on libgcc's
+// emulation over winpthreads, which a game linked without -static would have
+// to ship as libwinpthread-1.dll; the system's own thread storage needs
+// nothing.)
+constexpr size_t kThreadBlockLimit = 8192;
+void* this_thread_block(size_t size);
+
 // Runs `body(argument)` on a new detached thread. False when no thread can
 // be had.
 bool start_thread(void (*body)(void*), void* argument);
@@ -74,15 +84,41 @@ bool path_to_ansi(const char* path, char* out, size_t out_size);
 // topten_failure_message offers: a file or folder not found, access denied,
 // a file another program holds, a name the system refuses, a character the
 // ANSI code page lacks; kOther for the rest.
+// kNotAFolder: a file, or a link to nothing, where a folder was to be.
 enum class SystemCause {
   kOther,
   kNotFound,
   kAccessDenied,
   kSharingViolation,
   kInvalidName,
-  kNoUnicodeTranslation
+  kNoUnicodeTranslation,
+  kNotAFolder
 };
 SystemCause system_error_cause(uint32_t error);
+
+// The words of the failure sentences that differ by platform: the remedies
+// that name the system's own means (permissions natively, the read-only
+// attribute on Windows), and the things only one platform has.
+struct FailureWords {
+  // The program's file name, "topten" or "topten.exe".
+  const char* program_file;
+  // Developer: why there is no data folder, and what to do.
+  const char* no_data_folder;
+  const char* no_data_folder_remedy;
+  // Developer: a file that may not be written.
+  const char* file_denied_remedy;
+  // Developer: a folder that refuses new files, or one that could not be
+  // made in the folder above it.
+  const char* folder_denied_remedy;
+  const char* folder_not_made_remedy;
+  // Developer: a folder not found, which natively is just that and on
+  // Windows may be a name the game itself best-fitted to the code page.
+  const char* not_found_remedy;
+  // Developer: the program's folder given in the calls' own path form.
+  const char* program_folder_unspelt;
+  const char* program_folder_remedy;
+};
+const FailureWords& failure_words();
 
 // The system's own text for `error` (strerror, or FormatMessageW on Windows)
 // in UTF-8 where the system gives it so, without a closing full stop or line
@@ -101,6 +137,11 @@ bool user_data_folder(char* out, size_t out_size);
 // Windows).
 extern const char kFolderSeparator;
 bool is_folder_separator(char c);
+
+// The length of the folder part of `path`, its closing separator
+// included; 0 where the path names no folder. With `ansi`, `path` is in the
+// ANSI code page, whose two-byte characters may end in a separator's byte.
+size_t folder_part_length(const char* path, bool ansi);
 
 enum class FolderOutcome { kReady, kNoParent, kFailed };
 

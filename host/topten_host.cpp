@@ -28,15 +28,24 @@ Outcome fails(topten_status status, topten_failure_subject subject, const char* 
 }
 
 // The calling thread's last failure, for topten_last_failure, and the form
-// of its path, which the record itself cannot tell.
-thread_local topten_failure g_last_failure;
-thread_local PathForm g_last_failure_form = PathForm::kLibrary;
+// of its path, which the record itself cannot tell (zeroed: kLibrary).
+struct LastFailure {
+  topten_failure failure;
+  PathForm form;
+};
+static_assert(sizeof(LastFailure) <= kThreadBlockLimit, "fits a thread's block");
+static_assert(static_cast<int>(PathForm::kLibrary) == 0, "a new thread's form is kLibrary");
+
+LastFailure* last_failure() {
+  return static_cast<LastFailure*>(this_thread_block(sizeof(LastFailure)));
+}
 
 void record_outcome(const Outcome& outcome) {
-  topten_failure* failure = &g_last_failure;
+  LastFailure* last = last_failure();
+  topten_failure* failure = &last->failure;
   memset(failure, 0, sizeof *failure);
   failure->status = outcome.status;
-  g_last_failure_form = outcome.path_is_ansi ? PathForm::kAnsi : PathForm::kLibrary;
+  last->form = outcome.path_is_ansi ? PathForm::kAnsi : PathForm::kLibrary;
   if (outcome.status == TOPTEN_OK) return;
   failure->subject = outcome.subject;
   failure->system_error = outcome.system_error;
@@ -48,22 +57,32 @@ void record_outcome(const Outcome& outcome) {
   size_t room = sizeof failure->path - 1;
   size_t length = strnlen(outcome.path, room);
   memcpy(failure->path, outcome.path, length);
+  if (outcome.folder_of_path) {
+    // The folder, with its closing separator: "./" for the current one.
+    failure->path[length] = '\0';
+    length = folder_part_length(failure->path, outcome.path_is_ansi);
+    if (length == 0) {
+      failure->path[length++] = '.';
+      failure->path[length++] = kFolderSeparator;
+    }
+  }
   size_t suffix_length = strlen(suffix);
   if (length + suffix_length > room) suffix_length = room - length;
   memcpy(failure->path + length, suffix, suffix_length);
   failure->path[length + suffix_length] = '\0';
 }
 
-void copy_last_failure(topten_failure* failure) { *failure = g_last_failure; }
+void copy_last_failure(topten_failure* failure) { *failure = last_failure()->failure; }
 
 void set_last_failure(const topten_failure& failure, PathForm form) {
-  g_last_failure = failure;
-  g_last_failure_form = form;
+  LastFailure* last = last_failure();
+  last->failure = failure;
+  last->form = form;
 }
 
 PathForm recorded_path_form(const topten_failure& failure) {
-  return memcmp(&failure, &g_last_failure, sizeof failure) == 0 ? g_last_failure_form
-                                                                : PathForm::kUnknown;
+  const LastFailure* last = last_failure();
+  return memcmp(&failure, &last->failure, sizeof failure) == 0 ? last->form : PathForm::kUnknown;
 }
 
 namespace {
@@ -324,9 +343,10 @@ bool exchange_path_fits(const char* path) {
 
 Outcome check_entry(const char* program, const char* exchange_path, const char* name,
                     unsigned time_limit_ms) {
-  if (!program || !exchange_path || !name || time_limit_ms == 0) {
+  if (!program || !exchange_path || !name) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   }
+  if (time_limit_ms == 0) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_TIME_LIMIT, nullptr, 0};
   if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
@@ -370,7 +390,8 @@ Outcome check_entry_now(const char* program, const char* exchange_path) {
   // Without a ranking to rewrite in place, the entry's request needs a new
   // file in the folder.
   if (outcome.status == TOPTEN_OK && exchange_missing && !folder_takes_new_files(exchange_path)) {
-    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_FOLDER, exchange_path);
+    outcome.folder_of_path = true;
   }
   return outcome;
 }

@@ -152,7 +152,8 @@ TOPTEN_API topten_status TOPTEN_CALL topten_enter(const char* program, const cha
 
 /* topten_enter with a time limit in milliseconds of the caller's choosing,
  * at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS is advised; 0 is refused
- * (TOPTEN_ERROR_ARGUMENT, nothing written, no program started). */
+ * (TOPTEN_ERROR_ARGUMENT with subject TOPTEN_SUBJECT_TIME_LIMIT, nothing
+ * written, no program started). */
 TOPTEN_API topten_status TOPTEN_CALL topten_enter_timed(const char* program,
                                                         const char* exchange_path, const char* name,
                                                         int32_t score, unsigned time_limit_ms,
@@ -218,7 +219,9 @@ TOPTEN_API void TOPTEN_CALL topten_enter_cancel(topten_pending* pending);
  * writable or creatable. Changes no file and starts no program. Returns the
  * status, and leaves the failure record, that topten_enter would for the
  * same cause: TOPTEN_OK, TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE or
- * TOPTEN_ERROR_NOT_STARTED. Paths in the ANSI code page; topten_check_utf8
+ * TOPTEN_ERROR_NOT_STARTED. A missing exchange file in a folder that refuses
+ * new files leaves subject TOPTEN_SUBJECT_FOLDER with that folder's path and
+ * its closing separator. Paths in the ANSI code page; topten_check_utf8
  * takes them in UTF-8. Another entry holding the lock is not a failure. */
 TOPTEN_API topten_status TOPTEN_CALL topten_check(const char* program, const char* exchange_path);
 TOPTEN_API topten_status TOPTEN_CALL topten_check_utf8(const char* program,
@@ -247,14 +250,19 @@ TOPTEN_API topten_status TOPTEN_CALL topten_clean_name(const char* name, char* o
 
 /* Makes a name topten_enter takes from the UTF-8 text `utf8`, as the player
  * typed it: white space before and after the name (spaces, tabs, CR, LF and
- * the ideographic space U+3000) dropped, each character in Shift-JIS, one
- * that Shift-JIS lacks as its closest look-alike (an accented Latin letter
- * as its base letter, "é" as "e", "ß" as "ss") or else "?", then
+ * the ideographic space U+3000) dropped; controls (C0, DEL, C1) and
+ * invisible format characters (zero-width characters, joiners, variation
+ * selectors, a BOM, line and paragraph separators) dropped; other white
+ * space (U+00A0, U+2003, a tab inside the name) as a space; each character
+ * in Shift-JIS, one that Shift-JIS lacks as its closest look-alike (every
+ * Latin letter with diacritics as its base letter, "é" as "e", "ễ" as "e",
+ * "ß" as "ss") or else "?", then
  * topten_clean_name's rules; a cut leaves no white space at the end either.
  * Every platform makes the same name of the same text. Sets *changed (unless
  * `changed` is null) to 1 when the name shown back (topten_name_to_utf8)
- * differs from `utf8` in any way, white space dropped, a letter folded or
- * the name cut included, so the game can ask again; else 0 ("Jean-Luc"
+ * differs from `utf8` in any way, white space or an invisible character
+ * dropped, a letter folded or the name cut included, so the game can ask
+ * again; else 0 ("Jean-Luc"
  * comes back as typed: its hyphen is stored full-width and shown as "-";
  * a typed full-width U+FF0D comes back as "-", changed). `out` takes `out_size`
  * bytes (TOPTEN_NAME_MAX + 1 always suffice). Returns TOPTEN_OK,
@@ -280,8 +288,9 @@ TOPTEN_API topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char*
  * path does not fit in `out_size` bytes, or the folder's ANSI form would
  * lose or change a character and so name another folder (a game installed
  * under a name the code page lacks): the last failure then has subject
- * TOPTEN_SUBJECT_PROGRAM and the system error ERROR_NO_UNICODE_TRANSLATION
- * (1113); topten_path_beside_program_utf8 gives such a path. */
+ * TOPTEN_SUBJECT_PROGRAM, the system error ERROR_NO_UNICODE_TRANSLATION
+ * (1113) and the folder's path in UTF-8, the one form that spells it;
+ * topten_path_beside_program_utf8 gives such a path. */
 TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,
                                                                 size_t out_size);
 
@@ -331,13 +340,16 @@ TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char*
  * never absolute), control characters or any of <>"|?*, not ending in "."
  * or " " (so never "." or ".."), and none of Windows' device names (CON,
  * PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, COM or LPT with a superscript
- * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK; TOPTEN_ERROR_ARGUMENT for a null pointer,
- * a name refused, or a path that does not fit in `out_size` bytes or is
- * longer than an exchange path may be (nothing is made); or
+ * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK;
+ * TOPTEN_ERROR_ARGUMENT for a null pointer, a name refused (subject
+ * TOPTEN_SUBJECT_NAME, with that name as the path), or a path that does not
+ * fit in `out_size` bytes or is longer than an exchange path may be (subject
+ * TOPTEN_SUBJECT_EXCHANGE_FILE with the path), nothing made; or
  * TOPTEN_ERROR_FILE when the data folder is unknown or a folder cannot be
- * made: the last failure then has the system's error and, with subject
- * TOPTEN_SUBJECT_EXCHANGE_FILE, the folder that could not be made. `out`
- * is set only with TOPTEN_OK. */
+ * made: the last failure then has the system's error and subject
+ * TOPTEN_SUBJECT_FOLDER, with the folder that could not be made, or an
+ * empty path where no data folder is known. `out` is set only with
+ * TOPTEN_OK. */
 TOPTEN_API topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_folder,
                                                               const char* file_name, char* out,
                                                               size_t out_size);
@@ -355,9 +367,12 @@ typedef enum topten_failure_subject {
   TOPTEN_SUBJECT_PROGRAM = 4,
   /* The name given to an entry or to a name call. */
   TOPTEN_SUBJECT_NAME = 5,
-  /* A folder: the player's data folder, one that could not be made, or
-   * one that refuses new files. */
-  TOPTEN_SUBJECT_FOLDER = 6
+  /* A folder: the player's data folder (the path empty where none is
+   * known), one that could not be made (its path), or one that refuses new
+   * files (its path with the closing separator). */
+  TOPTEN_SUBJECT_FOLDER = 6,
+  /* The time limit given to an entry (a limit of 0). */
+  TOPTEN_SUBJECT_TIME_LIMIT = 7
 } topten_failure_subject;
 
 /* The last failure of a call on this thread (a poll that finished counts
@@ -388,13 +403,12 @@ TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
 TOPTEN_API topten_status TOPTEN_CALL topten_enter_poll_failure(topten_pending* pending, int* place,
                                                               topten_failure* failure);
 
-/* One sentence in UTF-8 telling `failure`, for a log or for the player: what
- * failed (the file by its role, exchange file, rank file, lock file or
- * program, and its path, shown in UTF-8 where the record holds it in the
- * ANSI code page), the system's own text for its error with the error's
- * number, and for the common causes what to do (README's table "When a call
- * fails"; a folder the ANSI code page cannot spell points to the _utf8
- * calls). A record with status TOPTEN_OK gives "No failure.". The text is
+/* The player's sentence in UTF-8 telling `failure`: what could not be done,
+ * in words a player knows, with the file or folder concerned ("The high
+ * scores could not be saved: the folder "..." may not be changed."), and no
+ * call names, subjects or error numbers. Paths show in UTF-8 where the
+ * record holds them in the ANSI code page. A record with status TOPTEN_OK
+ * gives "No failure.". The text is
  * cut at a whole UTF-8 character to fit `out_size` bytes, NUL included:
  * 3 * TOPTEN_FAILURE_PATH_SIZE + 1024 bytes always hold all of it. A record
  * this thread's last call left is read exactly; for any other, a path that
@@ -406,8 +420,14 @@ TOPTEN_API topten_status TOPTEN_CALL topten_failure_message(const topten_failure
                                                             char* out, size_t out_size);
 
 /* The developer's sentence for `failure`, for a log: the file or step by
- * its role and path, the system's text and number for its error, and the
- * remedy, naming the call to use. Buffer rules and results as for
+ * its role (exchange file, rank file, lock file, program, name, folder, time
+ * limit) and path, the system's own text for its error with the error's
+ * number, and for the common causes the remedy in the platform's words
+ * (README's table "When a call fails"), naming the call to use. A status or
+ * subject this library does not know is told as unknown, with its number.
+ * Calls and constants are named as in C, each a whole word beginning
+ * "topten_" or "TOPTEN_" (or "the _utf8 calls"), so that a binding can give
+ * its own names in their place. Buffer rules and results as for
  * topten_failure_message. */
 TOPTEN_API topten_status TOPTEN_CALL topten_failure_detail(const topten_failure* failure,
                                                            char* out, size_t out_size);

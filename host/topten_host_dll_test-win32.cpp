@@ -166,7 +166,12 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(std::string(failure.path), folder / "none.exe");
   char sentence[1024];
+  // The player's sentence, and the developer's with the system's words.
   ASSERT_EQ(failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+  EXPECT_EQ(std::string(sentence),
+            "The score could not be saved: the game's high-score program \"" + folder / "none.exe" +
+                "\" is missing.");
+  ASSERT_EQ(failure_detail(&failure, sentence, sizeof sentence), TOPTEN_OK);
   const std::string told = sentence;
   EXPECT_EQ(told.rfind("The program \"" + folder / "none.exe" + "\" could not be started: ", 0), 0u)
       << told;
@@ -223,6 +228,57 @@ TEST(ToptenHostDllUnicodePaths, TheUtf8FormsWorkInAnyFolder) {
     EXPECT_EQ(read_wide_bytes(folder + L"\\ranking.txt.sys"), "1");
   }
   FreeLibrary(dll);
+}
+
+// Each thread's last failure lives in storage the DLL frees when the thread
+// ends. A game may unload the DLL while its threads still hold their
+// records: their ends must not call into the unloaded DLL's code (a crash at
+// the thread's or the process's end).
+DWORD WINAPI hold_a_failure_record(void* argument) {
+  auto* wait = static_cast<HANDLE*>(argument);
+  SetEvent(wait[0]);  // the record is there
+  return WaitForSingleObject(wait[1], 60000) == WAIT_OBJECT_0 ? 0 : 1;
+}
+
+struct RecordHolder {
+  LastFailure last_failure;
+  HANDLE held;
+  HANDLE go_on;
+};
+
+DWORD WINAPI take_a_failure_record(void* argument) {
+  auto* holder = static_cast<RecordHolder*>(argument);
+  topten_failure failure;
+  holder->last_failure(&failure);
+  HANDLE wait[2] = {holder->held, holder->go_on};
+  return hold_a_failure_record(wait);
+}
+
+TEST(ToptenHostDll, UnloadsWhileThreadsHoldTheirLastFailure) {
+  const std::string topten = program_beside_this_one("topten");
+  const std::string dll_path = topten.substr(0, topten.find_last_of("\\/") + 1) + "topten_host.dll";
+  HMODULE dll = LoadLibraryA(dll_path.c_str());
+  ASSERT_NE(dll, nullptr) << dll_path;
+  RecordHolder holder = {find<LastFailure>(dll, "topten_last_failure"),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  ASSERT_FALSE(testing::Test::HasFailure());
+  topten_failure failure;
+  holder.last_failure(&failure);  // this thread's record too
+  HANDLE thread = CreateThread(nullptr, 0, take_a_failure_record, &holder, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(holder.held, 60000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FreeLibrary(dll));
+  // Unloaded indeed: no other reference holds it.
+  EXPECT_EQ(GetModuleHandleA("topten_host.dll"), nullptr);
+  SetEvent(holder.go_on);
+  ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(thread);
+  CloseHandle(holder.held);
+  CloseHandle(holder.go_on);
 }
 
 }  // namespace

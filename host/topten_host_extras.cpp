@@ -111,17 +111,29 @@ Outcome start_entry(const char* program, const char* exchange_path, const char* 
   return outcome;
 }
 
+// The program's folder, as running_program_folder gives it.
+struct ProgramFolder {
+  char text[4096];
+};
+
 // The path of `file_name` beside the running program, in the library's form
-// or, with `ansi`, in the system's ANSI code page.
-Outcome path_beside(const char* file_name, char* out, size_t out_size, bool ansi) {
+// or, with `ansi`, in the system's ANSI code page. `program_folder` is the
+// caller's, so that a failure's path outlives the call.
+Outcome path_beside(const char* file_name, char* out, size_t out_size, bool ansi,
+                    ProgramFolder* program_folder) {
   const Outcome refused = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   if (!file_name || !out) return refused;
-  char folder[4096];
-  if (!running_program_folder(folder, sizeof folder)) return refused;
+  char* folder = program_folder->text;
+  if (!running_program_folder(folder, sizeof program_folder->text)) return refused;
   // A folder that the ANSI code page cannot spell would name another one:
-  // the system's error tells why.
-  if (ansi && !path_to_ansi(folder, folder, sizeof folder)) {
-    return fails(TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_PROGRAM, nullptr);
+  // the system's error tells why, and the record names the folder in
+  // UTF-8, the one form that spells it.
+  char ansi_folder[sizeof program_folder->text];
+  if (ansi) {
+    if (!path_to_ansi(folder, ansi_folder, sizeof ansi_folder)) {
+      return fails(TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_PROGRAM, folder);
+    }
+    memcpy(folder, ansi_folder, strlen(ansi_folder) + 1);
   }
   size_t folder_length = strlen(folder);
   size_t name_length = strlen(file_name);
@@ -206,14 +218,16 @@ topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t 
 
 topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,
                                                      size_t out_size) {
-  Outcome outcome = path_beside(file_name, out, out_size, true);
+  ProgramFolder folder;
+  Outcome outcome = path_beside(file_name, out, out_size, true, &folder);
   record_outcome(outcome);
   return outcome.status;
 }
 
 topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char* file_name, char* out,
                                                           size_t out_size) {
-  Outcome outcome = path_beside(file_name, out, out_size, false);
+  ProgramFolder folder;
+  Outcome outcome = path_beside(file_name, out, out_size, false, &folder);
   record_outcome(outcome);
   return outcome.status;
 }

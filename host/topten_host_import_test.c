@@ -34,7 +34,7 @@ static void check(unsigned number, int good) {
 }
 
 /* Every call, so that the program imports each one. */
-static void (*volatile every_call[22])(void);
+static void (*volatile every_call[27])(void);
 
 void start(void) {
   int place = -1;
@@ -61,6 +61,11 @@ void start(void) {
   every_call[19] = (void (*)(void))topten_failure_message;
   every_call[20] = (void (*)(void))topten_ranking_path_utf8;
   every_call[21] = (void (*)(void))topten_version;
+  every_call[22] = (void (*)(void))topten_check;
+  every_call[23] = (void (*)(void))topten_check_utf8;
+  every_call[24] = (void (*)(void))topten_enter_poll_failure;
+  every_call[25] = (void (*)(void))topten_enter_cancel;
+  every_call[26] = (void (*)(void))topten_failure_detail;
   for (index = 0; index < sizeof every_call / sizeof every_call[0]; ++index) {
     check(1, every_call[index] != 0);
   }

@@ -23,6 +23,9 @@ struct Outcome {
   // Whether `path` is the caller's, in the system's ANSI code page, where
   // that differs from the library's form (set by path_as_given).
   bool path_is_ansi = false;
+  // Whether the failure concerns the folder that holds `path`, which the
+  // record then names with its closing separator.
+  bool folder_of_path = false;
 };
 
 // A failure, with the system's error code as the failing call left it.
@@ -99,7 +102,8 @@ PathForm recorded_path_form(const topten_failure& failure);
 // U+10FFFF, cut short).
 size_t decode_utf8(const unsigned char* text, uint32_t* code_point);
 
-// The sentence topten_failure_message makes of `failure`, with its path
+// The sentences topten_failure_message (the player's) and
+// topten_failure_detail (the developer's) make of `failure`, with its path
 // given as `path` and the system's text for its error as `system_text`
 // (either may be empty; bytes that are not UTF-8 show as U+FFFD), and
 // `cause`, what its error most likely means. Into `out` (`out_size` bytes,
@@ -107,5 +111,7 @@ size_t decode_utf8(const unsigned char* text, uint32_t* code_point);
 void compose_failure_message(const topten_failure& failure, const char* path,
                              const char* system_text, SystemCause cause, char* out,
                              size_t out_size);
+void compose_failure_detail(const topten_failure& failure, const char* path,
+                            const char* system_text, SystemCause cause, char* out, size_t out_size);
 
 #endif  // TOPTEN_HOST_TOPTEN_HOST_INTERNAL_H_

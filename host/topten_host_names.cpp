@@ -4,6 +4,7 @@
 // "?", so that every platform makes the same name of the same text.
 #include <string.h>
 
+#include "name_tables.h"
 #include "shift_jis.h"
 #include "topten_host.h"
 #include "topten_host_internal.h"
@@ -104,24 +105,57 @@ size_t exact_shift_jis(ShiftJisConverter* converter, uint32_t code_point, char o
   return length;
 }
 
-// Latin letters with marks, U+00C0 to U+017F, as their base letter; a space
-// where kFolds or code page 932 itself decides.
-constexpr char kLatinBase[] =
-    "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y"   // U+00C0
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKkkLlLlLlL"   // U+0100
-    "lLlNnNnNn NnOoOoOo  RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // U+0140
-static_assert(sizeof kLatinBase == 0x180 - 0xC0 + 1, "one letter for each of U+00C0 to U+017F");
+// Whether `code_point` is in one of the sorted `ranges`.
+template <size_t count>
+bool in_ranges(const CodePointRange (&ranges)[count], uint32_t code_point) {
+  size_t low = 0;
+  size_t high = count;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (ranges[middle].last < code_point) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < count && ranges[low].first <= code_point;
+}
+
+// The base letters of a Latin letter with diacritics, or null.
+const char* latin_base(uint32_t code_point) {
+  size_t low = 0;
+  size_t high = sizeof kLatinFolds / sizeof kLatinFolds[0];
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (kLatinFolds[middle].code_point < code_point) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const bool found =
+      low < sizeof kLatinFolds / sizeof kLatinFolds[0] && kLatinFolds[low].code_point == code_point;
+  return found ? kLatinFolds[low].base : nullptr;
+}
+
+// What a name does with a character a table cannot show as it is.
+enum class Unseen { kNone, kDropped, kSpace };
+
+Unseen unseen(uint32_t code_point) {
+  if (in_ranges(kInvisibleRanges, code_point)) return Unseen::kDropped;
+  if (in_ranges(kOtherWhiteSpaceRanges, code_point)) return Unseen::kSpace;
+  return Unseen::kNone;
+}
 
 // Other characters code page 932 lacks, as the look-alike it has, in UTF-8:
-// Latin-1 signs and ligatures, and the Unicode forms JIS-based converters
-// give the characters Windows maps elsewhere (the wave dash U+301C is code
-// page 932's full-width tilde). In code point order.
+// Latin-1 signs, ligatures and letters Unicode does not decompose, and the Unicode forms JIS-based
+// converters give the characters Windows maps elsewhere (the wave dash U+301C is code page 932's
+// full-width tilde). In code point order.
 struct Fold {
   uint16_t code_point;
   const char* text;
 };
 constexpr Fold kFolds[] = {
-    {0x00A0, " "},             // no-break space
     {0x00A1, "!"},             // inverted exclamation mark
     {0x00A2, "\xEF\xBF\xA0"},  // cent sign: full-width U+FFE0
     {0x00A3, "\xEF\xBF\xA1"},  // pound sign: full-width U+FFE1
@@ -130,7 +164,6 @@ constexpr Fold kFolds[] = {
     {0x00AA, "a"},             // feminine ordinal
     {0x00AB, "\xE2\x89\xAA"},  // left guillemet: U+226A
     {0x00AC, "\xEF\xBF\xA2"},  // not sign: full-width U+FFE2
-    {0x00AD, ""},              // soft hyphen, never shown
     {0x00AF, "\xEF\xBF\xA3"},  // macron: full-width U+FFE3
     {0x00B2, "2"},
     {0x00B3, "3"},
@@ -140,13 +173,16 @@ constexpr Fold kFolds[] = {
     {0x00BA, "o"},             // masculine ordinal
     {0x00BB, "\xE2\x89\xAB"},  // right guillemet: U+226B
     {0x00C6, "AE"},
+    {0x00D0, "D"},  // eth
     {0x00DE, "Th"},
     {0x00DF, "ss"},
     {0x00E6, "ae"},
+    {0x00F0, "d"},  // eth
     {0x00FE, "th"},
-    {0x0132, "IJ"},
-    {0x0133, "ij"},
+    {0x0138, "k"},  // kra
     {0x0149, "'n"},
+    {0x014A, "N"},  // eng
+    {0x014B, "n"},
     {0x0152, "OE"},
     {0x0153, "oe"},
     {0x2013, "-"},             // en dash, a hyphen in a name
@@ -161,12 +197,10 @@ constexpr Fold kFolds[] = {
 // 932 lacks, into `text`: characters it has, or "?". Its length in bytes.
 size_t fold(uint32_t code_point, char text[4]) {
   const char* folded = "?";
-  char letter[2] = {'\0', '\0'};
   if (code_point >= 0x0300 && code_point <= 0x036F) {
     folded = "";  // a combining mark, on the letter before it
-  } else if (code_point >= 0x00C0 && code_point <= 0x017F && kLatinBase[code_point - 0xC0] != ' ') {
-    letter[0] = kLatinBase[code_point - 0xC0];
-    folded = letter;
+  } else if (const char* base = latin_base(code_point)) {
+    folded = base;
   } else {
     for (const Fold& entry : kFolds) {
       if (entry.code_point == code_point) folded = entry.text;
@@ -220,10 +254,14 @@ size_t utf8_of_shift_jis(ShiftJisConverter* converter, const char* text, char* o
 }
 
 // The length of the white space a player may type by accident around a
-// name at `text` (space, tab, CR, LF, the ideographic space U+3000), or 0.
+// name at `text` (a space, the ideographic space U+3000, any other white
+// space, or a character no table shows), or 0.
 size_t utf8_white_space(const char* text) {
-  if (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') return 1;
-  return strncmp(text, "\xE3\x80\x80", 3) == 0 ? 3 : 0;
+  uint32_t code_point;
+  const size_t length = decode_utf8(reinterpret_cast<const unsigned char*>(text), &code_point);
+  if (length == 0 || code_point == 0) return 0;
+  return code_point == ' ' || code_point == 0x3000 || unseen(code_point) != Unseen::kNone ? length
+                                                                                          : 0;
 }
 
 // The same in Shift-JIS, where U+3000 is 81 40.
@@ -286,6 +324,12 @@ topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, siz
   for (size_t i = 0; i < typed_length;) {
     uint32_t code_point;
     i += decode_utf8(rest + i, &code_point);
+    // What no table can show is dropped, and white space of any width is a
+    // space, before anything is looked up: a control or a zero-width
+    // character would reach every table the game prints.
+    const Unseen kind = unseen(code_point);
+    if (kind == Unseen::kDropped) continue;
+    if (kind == Unseen::kSpace) code_point = ' ';
     if (!append_shift_jis(&converter, code_point, shift_jis, sizeof shift_jis, &length)) break;
   }
   shift_jis[length] = '\0';

@@ -84,6 +84,30 @@ TEST(ToptenHostNames, MakesTheSameNameOfTheSameTextOnEveryPlatform) {
        "AEro Strasse Thor OEuvre", 1},  // Ærø Straße Þór Œuvre
       // A mark typed after its letter is dropped.
       {"Jose\xCC\x81", "Jose", 1},
+      // Beyond Latin-1: Latin Extended-A and -B and Vietnamese.
+      {"Nguy\xE1\xBB\x85n \xC4\x90\xE1\xBA\xB7ng", "Nguyen Dang", 1},            // Nguyễn Đặng
+      {"\xC6\xA0\xC6\xAF \xC7\xBE \xC8\x98\xC8\x9A \xC7\x85", "OU O ST Dz", 1},  // ƠƯ Ǿ ȘȚ ǅ
+      {"\xE1\xBA\xA0\xE1\xBB\xB9\xC9\x8F", "Ayy", 1},                            // Ạỹɏ
+      // Controls are dropped, and white space inside a name is a space.
+      {"A\x1B[2J", "A[2J", 1},
+      {"A\x01\x7F\xC2\x90"
+       "B",
+       "AB", 1},                                         // C0, DEL, C1
+      {"Ann\tLee\x0BJo\xC2\x85Mo", "Ann Lee Jo Mo", 1},  // tab, VT, NEL
+      // Invisible characters are dropped; wide spaces are spaces.
+      {"A\xE2\x80\x8B"
+       "B\xE2\x80\x8D"
+       "C\xE2\x81\xA0"
+       "D",
+       "ABCD", 1},                    // ZWSP, ZWJ, WJ
+      {"Ann\xEF\xB8\x8F", "Ann", 1},  // VS16, an emoji presentation selector
+      {"\xEF\xBB\xBF"
+       "Ann",
+       "Ann", 1},                                       // a BOM first
+      {"Ann\xE2\x80\xA8Lee\xE2\x80\xA9", "AnnLee", 1},  // line and paragraph separators
+      {"Ann\xF3\xA0\x84\x80", "Ann", 1},                // U+E0100, a variation selector
+      {"Ann\xE2\x80\x83Lee\xC2\xA0Jo\xE2\x80\xAFMo", "Ann Lee Jo Mo", 1},  // em, no-break
+      {"\xE2\x80\x83" + std::string(TOPTEN_NAME_MAX, 'n'), std::string(TOPTEN_NAME_MAX, 'n'), 1},
       // What JIS-based converters give Windows' characters, as Windows' own:
       // 〜 − ¥ ¢ £ ¬ — ‖.
       {"\xE3\x80\x9C\xE2\x88\x92\xC2\xA5\xC2\xA2\xC2\xA3\xC2\xAC\xE2\x80\x94\xE2\x80\x96",
@@ -183,7 +207,8 @@ TEST(ToptenHostNames, RefusesTextThatIsNotUtf8OrLeavesNoName) {
   // Valid UTF-8 of which nothing is left: nothing, a lone mark, a soft hyphen,
   // white space alone.
   for (const char* text :
-       {"", "\xCC\x81", "\xC2\xAD", " ", "\t", "\xE3\x80\x80", " \r\n ", "\xC2\xA0"}) {
+       {"", "\xCC\x81", "\xC2\xAD", " ", "\t", "\xE3\x80\x80", " \r\n ", "\xC2\xA0", "\x1B",
+        "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xE2\x80\x83\xE2\x80\xA8"}) {
     char name[8] = "unset";
     int changed = -1;
     EXPECT_EQ(topten_name_from_utf8(text, name, sizeof name, &changed), TOPTEN_ERROR_NAME) << text;
@@ -344,7 +369,7 @@ uint64_t fnv1a(const std::string& text) {
 TEST(ToptenHostNames, ConvertsEveryCharacterAlikeOnEveryPlatform) {
   const std::string table = conversion_table();
   const uint64_t digest = fnv1a(table);
-  const uint64_t expected = 0x363746D68BCEB96Du;
+  const uint64_t expected = 0x8A3224C32E9C512Bu;
   if (digest != expected) {
     const std::string written = "shift-jis-conversion-table.txt";
     FILE* file = fopen(written.c_str(), "wb");

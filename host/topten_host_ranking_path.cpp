@@ -119,12 +119,20 @@ extern "C" topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_f
   Outcome outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   char folder[kFolderPathSize];
   char path[kFolderPathSize];
-  if (!out || !is_plain_name(game_folder) || !is_plain_name(file_name)) {
+  if (!out || !game_folder || !file_name) {
     record_outcome(outcome);
     return outcome.status;
   }
+  // A refused name is told by itself.
+  if (!is_plain_name(game_folder) || !is_plain_name(file_name)) {
+    outcome.subject = TOPTEN_SUBJECT_NAME;
+    outcome.path = is_plain_name(game_folder) ? file_name : game_folder;
+    record_outcome(outcome);
+    return outcome.status;
+  }
+  // No data folder at all: a folder's failure without a path.
   if (!user_data_folder(folder, sizeof folder)) {
-    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_FOLDER, nullptr);
     record_outcome(outcome);
     return outcome.status;
   }
@@ -132,14 +140,20 @@ extern "C" topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_f
   bool fits = append_name(folder, sizeof folder, game_folder);
   if (fits) {
     memcpy(path, folder, strlen(folder) + 1);
-    fits = append_name(path, sizeof path, file_name) && exchange_path_fits(path) &&
-           strlen(path) < out_size;
+    fits = append_name(path, sizeof path, file_name);
+    if (fits && !exchange_path_fits(path)) {
+      outcome = {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, path, 0};
+      fits = false;
+    } else if (fits && strlen(path) >= out_size) {
+      fits = false;  // no room for the result
+    }
   }
   if (fits && make_folders(folder)) {
     memcpy(out, path, strlen(path) + 1);
     outcome = {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
   } else if (fits) {
-    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, folder);
+    // The folder that could not be made, by its own path.
+    outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_FOLDER, folder);
   }
   record_outcome(outcome);
   return outcome.status;

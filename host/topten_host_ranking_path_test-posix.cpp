@@ -181,7 +181,9 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
       EXPECT_EQ(found.status, TOPTEN_ERROR_ARGUMENT);
       EXPECT_EQ(found.path, std::string(4096, '#'));
       EXPECT_EQ(found.failure.status, TOPTEN_ERROR_ARGUMENT);
-      EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_NONE);
+      // The record names the name refused.
+      EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_NAME);
+      EXPECT_STREQ(found.failure.path, name);
       EXPECT_EQ(found.failure.system_error, 0u);
       EXPECT_FALSE(file_exists(data));
     }
@@ -243,7 +245,7 @@ TEST(ToptenHostRankingPath, AFolderThatCannotBeMadeIsNamedWithItsError) {
     EXPECT_EQ(found.status, TOPTEN_ERROR_FILE);
     EXPECT_EQ(found.path, std::string(4096, '#'));
     EXPECT_EQ(found.failure.status, TOPTEN_ERROR_FILE);
-    EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(found.failure.subject, TOPTEN_SUBJECT_FOLDER);
     EXPECT_EQ(found.failure.system_error, static_cast<uint32_t>(ENOTDIR));
     EXPECT_EQ(std::string(found.failure.path), scratch / "file/data/Game");
   }

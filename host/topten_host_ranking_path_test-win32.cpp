@@ -152,7 +152,7 @@ TEST(ToptenHostRankingPath, RefusesWhatIsNoPlainNameAndNamesAFolderItCannotMake)
   topten_failure failure;
   topten_last_failure(&failure);
   EXPECT_EQ(failure.status, TOPTEN_ERROR_FILE);
-  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+  EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_FOLDER);
   // The file stands where the first folder would be made: "not a folder".
   EXPECT_EQ(failure.system_error, static_cast<uint32_t>(ERROR_DIRECTORY));
   EXPECT_EQ(std::string(failure.path), utf8_from_wide(wide_from_ansi(scratch / "file")));

@@ -47,7 +47,7 @@ struct Entered {
   bool leaked;
   topten_failure_subject subject;
   uint32_t system_error;
-  char message[1024] = "";  // topten_failure_message's
+  char message[1024] = "";  // topten_failure_detail's
 };
 
 // The coverage build's counter dump, present only there: a child that ends
@@ -91,7 +91,7 @@ Entered enter_as_nobody(const std::string& path, const char* name, int32_t score
       topten_last_failure(&failure);
       entered.subject = failure.subject;
       entered.system_error = failure.system_error;
-      topten_failure_message(&failure, entered.message, sizeof entered.message);
+      topten_failure_detail(&failure, entered.message, sizeof entered.message);
       entered.leaked = leaks_in_this_process();
     }
     (void)!write(pipe_ends[1], &entered, sizeof entered);
@@ -227,8 +227,9 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
     EXPECT_EQ(std::string(entered.message),
               "The rank file \"" + path +
                   ".sys\" could not be read or written: " + strerror(EACCES) +
-                  " (system error 13); make the file writable (clear its read-only attribute), "
-                  "and keep the ranking in a per-user folder that the player may write.");
+                  " (system error 13); give the player write permission on the file and its "
+                  "folder (chmod u+w), and keep the ranking in the player's own folder, such as "
+                  "one from topten_ranking_path_utf8.");
     EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
     EXPECT_EQ(read_bytes(path + ".sys"), c.rank_text);
   }
@@ -302,7 +303,7 @@ TEST(ToptenHostPosix, TellsWhatTheSystemsErrorsMean) {
     uint32_t error;
     SystemCause cause;
   } causes[] = {
-      {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotFound},
+      {ENOENT, SystemCause::kNotFound},     {ENOTDIR, SystemCause::kNotAFolder},
       {EACCES, SystemCause::kAccessDenied}, {EPERM, SystemCause::kAccessDenied},
       {EROFS, SystemCause::kAccessDenied},  {ETXTBSY, SystemCause::kOther},
       {EIO, SystemCause::kOther},           {0, SystemCause::kOther},

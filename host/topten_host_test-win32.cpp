@@ -40,9 +40,10 @@ std::string system_text(DWORD error) {
   return utf8_from_wide(std::wstring(text, units));
 }
 
+// The developer's sentence, which carries the system's words and the remedy.
 std::string failure_message(const topten_failure& failure) {
   char out[3 * TOPTEN_FAILURE_PATH_SIZE + 1024];
-  EXPECT_EQ(topten_failure_message(&failure, out, sizeof out), TOPTEN_OK);
+  EXPECT_EQ(topten_failure_detail(&failure, out, sizeof out), TOPTEN_OK);
   return out;
 }
 
@@ -83,7 +84,8 @@ TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
                   " file \"" + file +
                   "\" could not be read or written: " + system_text(ERROR_ACCESS_DENIED) +
                   " (system error 5); make the file writable (clear its read-only attribute), "
-                  "and keep the ranking in a per-user folder that the player may write.");
+                  "and keep the ranking in a per-user folder that the player may write, such as "
+                  "one from topten_ranking_path_utf8.");
     EXPECT_EQ(read_bytes(path), ranking);
     EXPECT_EQ(read_bytes(path + ".sys"), c.rank_text);
   }
@@ -206,6 +208,7 @@ TEST(ToptenHostWin32, TellsWhatTheSystemsErrorsMean) {
       {ERROR_SHARING_VIOLATION, SystemCause::kSharingViolation, "; close the game's own handles"},
       {ERROR_LOCK_VIOLATION, SystemCause::kSharingViolation, "; close the game's own handles"},
       {ERROR_INVALID_NAME, SystemCause::kInvalidName, "; give the path in UTF-8 to the _utf8"},
+      {ERROR_DIRECTORY, SystemCause::kNotAFolder, "; a part of the path is a file"},
       {ERROR_NO_UNICODE_TRANSLATION, SystemCause::kNoUnicodeTranslation, "; use the _utf8 calls"},
       {ERROR_DISK_FULL, SystemCause::kOther, "; check the path"},
   };

@@ -759,7 +759,7 @@ TEST(ToptenHostTimeLimit, AnEntryWithNoTimeIsRefusedAndStartsNothing) {
     topten_failure failure;
     topten_last_failure(&failure);
     EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
-    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_TIME_LIMIT);
     EXPECT_EQ(failure.system_error, 0u);
     EXPECT_EQ(read_bytes(path), old);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking.txt"});

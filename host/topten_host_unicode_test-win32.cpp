@@ -161,7 +161,7 @@ TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
               TOPTEN_ERROR_FILE);
     topten_failure failure;
     topten_last_failure(&failure);
-    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    ASSERT_EQ(topten_failure_detail(&failure, sentence, sizeof sentence), TOPTEN_OK);
     EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
         << sentence;
     // The same failure in a record of the caller's own, not this thread's
@@ -169,7 +169,7 @@ TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, missing.c_str(), -1, nullptr, 0) == 0) {
       topten_failure own = failure;
       own.system_error = 0;
-      ASSERT_EQ(topten_failure_message(&own, sentence, sizeof sentence), TOPTEN_OK);
+      ASSERT_EQ(topten_failure_detail(&own, sentence, sizeof sentence), TOPTEN_OK);
       EXPECT_EQ(std::string(sentence).rfind(
                     "The exchange file \"" + shown + "\" could not be read or written; ", 0),
                 0u)
@@ -179,7 +179,7 @@ TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
     EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), shown.c_str(), "Ann", 5, 20000, &place),
               TOPTEN_ERROR_FILE);
     topten_last_failure(&failure);
-    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    ASSERT_EQ(topten_failure_detail(&failure, sentence, sizeof sentence), TOPTEN_OK);
     EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
         << sentence;
 
@@ -189,7 +189,7 @@ TEST(ToptenHostUnicodePaths, AFailureMessageShowsThePathInUtf8) {
         TOPTEN_OK);
     EXPECT_EQ(poll_to_end(pending, &place), TOPTEN_ERROR_FILE);
     topten_last_failure(&failure);
-    ASSERT_EQ(topten_failure_message(&failure, sentence, sizeof sentence), TOPTEN_OK);
+    ASSERT_EQ(topten_failure_detail(&failure, sentence, sizeof sentence), TOPTEN_OK);
     EXPECT_EQ(std::string(sentence).rfind("The exchange file \"" + shown + sentence_end, 0), 0u)
         << sentence;
   }
@@ -253,7 +253,9 @@ TEST(ToptenHostUnicodePaths, ThePathBesideAProgramInAnyFolder) {
     const std::string utf8_line = read_caller_line(caller);
     finish_caller(caller);
     const std::string ansi = ansi_from_wide(folder);
-    EXPECT_EQ(ansi_line, ansi.empty() ? "refused 4 1113" : ansi + "\\x.txt");
+    // A refusal names the folder, in UTF-8: the one form that spells it.
+    EXPECT_EQ(ansi_line,
+              ansi.empty() ? "refused 4 1113 " + utf8_from_wide(folder) + "\\" : ansi + "\\x.txt");
     EXPECT_EQ(utf8_line, utf8_from_wide(folder) + "\\x.txt");
   }
 }

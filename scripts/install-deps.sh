@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Usage: install-deps.sh [native] [windows] [vm] [fuzz] [coverage] [bench] [load]
+# the machine lacks. Usage: install-deps.sh [native] [windows] [aarch64] [vm] [fuzz] [coverage] [bench] [load]
 set -eu
 
 want=""
@@ -28,6 +28,11 @@ for part in "$@"; do
       # lld-link build the test program for the Visual C++ ABI against them.
       want="$want llvm clang lld"
       ;;
+    # Linux on arm64: the cross compilers and C library, GoogleTest's
+    # sources (built for arm64 by the build), and qemu-user, which runs the
+    # tests. The cross C library has no character set converters; arm64's
+    # own libc6 package gives them (aarch64_gconv below).
+    aarch64) want="$want gcc-aarch64-linux-gnu g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest" ;;
     # The test VM (scripts/vm/): QEMU, and what makes its initramfs.
     vm) want="$want qemu-system-x86 busybox-static cpio kmod" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;
@@ -54,10 +59,34 @@ make_japanese_locale() {
   $as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 }
 
+# The character set converters of arm64's C library (iconv's Shift-JIS, which
+# the host library's names use), for programs run under qemu-aarch64
+# (GCONV_PATH, set by cmake/aarch64-linux.cmake). Only unpacked from Debian's
+# libc6:arm64 package, never installed: an arm64 libc beside the cross one
+# would be found by the cross loader, and the two do not mix.
+gconv=/usr/local/lib/aarch64-linux-gnu/gconv
+aarch64_gconv() {
+  case " $want " in *" gcc-aarch64-linux-gnu "*) ;; *) return 0 ;; esac
+  [ -f "$gconv/SJIS.so" ] && return 0
+  dpkg --print-foreign-architectures | grep -qx arm64 || {
+    $as_root dpkg --add-architecture arm64
+    $as_root apt-get update -qq
+  }
+  scratch=$(mktemp -d)
+  chmod 755 "$scratch" # apt downloads as its own user
+  (cd "$scratch" && apt-get download -qq libc6:arm64)
+  dpkg-deb -x "$scratch"/libc6_*_arm64.deb "$scratch/unpacked"
+  $as_root mkdir -p "$(dirname "$gconv")"
+  $as_root rm -rf "$gconv"
+  $as_root cp -R "$scratch/unpacked/usr/lib/aarch64-linux-gnu/gconv" "$gconv"
+  rm -rf "$scratch"
+}
+
 as_root=""
 [ "$(id -u)" -eq 0 ] || as_root="sudo"
 if [ -z "$missing" ]; then
   make_japanese_locale
+  aarch64_gconv
   exit 0
 fi
 
@@ -68,3 +97,4 @@ echo "Installing:$missing"
 $as_root apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
 make_japanese_locale
+aarch64_gconv

@@ -2,7 +2,7 @@
 # Rebuilds the release twice from the current commit and fails unless both
 # builds give byte-identical archives and binaries: the windows preset's one
 # ZIP archive, its 64-bit half included (build/windows/x64), and the native
-# preset's Linux tar.gz.
+# and aarch64 presets' Linux tar.gz.
 #
 # The two builds differ in everything that must not matter: the folder (and
 # the length of its path), the time of the build, the time zone, the umask,
@@ -10,12 +10,12 @@
 # (as a source tarball), given SOURCE_DATE_EPOCH as the commit's time; the
 # second is a clone that finds the time in git itself. Only what ships is
 # built (tests off). Uncommitted changes are not part of either build.
-#   scripts/reproducible.sh [PRESET...]    (default: windows native)
+#   scripts/reproducible.sh [PRESET...]    (default: windows native aarch64)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 started=$(date +%s)
-[ $# -gt 0 ] || set -- windows native
+[ $# -gt 0 ] || set -- windows native aarch64
 commit=$(git rev-parse HEAD)
 commit_time=$(git log -1 --format=%ct "$commit")
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then

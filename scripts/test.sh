@@ -2,7 +2,8 @@
 # Installs what is missing, builds every configuration and runs every test:
 # native, native under sanitizers, a bounded fuzzing run, the 32-bit Windows
 # program under 32-bit Wine (inside the test VM where this kernel cannot run
-# 32-bit code), the 64-bit Windows build under 64-bit Wine, and two builds of
+# 32-bit code), the 64-bit Windows build under 64-bit Wine, the arm64 Linux
+# build under qemu-aarch64, and two builds of
 # the release compared byte for byte; the tests that run as another user once
 # more from a copy of the checkout inside a folder only its owner can enter.
 # The summary counts the tests passed, skipped and failed, and times each step.
@@ -10,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh native windows vm fuzz coverage
+scripts/install-deps.sh native windows aarch64 vm fuzz coverage
 
 summary=$(mktemp)   # per ctest run: total, failed, skipped
 durations=$(mktemp) # per step: seconds, name
@@ -124,6 +125,14 @@ cmake --build --preset windows-x64
 run_logged ctest --preset windows-x64
 scripts/compare-builds.sh "$root/build/native/topten" \
   "$root/cmake/wine-run.sh win64 $root/build/windows-x64/wineprefix $root/build/windows-x64/topten.exe" \
+  sample/exchange.txt fuzz/corpus/*
+
+step "Linux on arm64 (cross-built), tests under qemu-aarch64"
+cmake --preset aarch64
+cmake --build --preset aarch64
+run_logged ctest --preset aarch64
+# The arm64 program leaves the native one's files, byte for byte.
+scripts/compare-builds.sh "$root/build/native/topten" "$root/build/aarch64/emulated/topten" \
   sample/exchange.txt fuzz/corpus/*
 
 step "reproducible release: two builds of this commit, compared byte for byte"

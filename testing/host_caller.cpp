@@ -11,7 +11,7 @@
 //       beside this program, or "refused" (no barrier)
 //   host_caller beside_both NAME                     prints it in the ANSI
 //       form, then in UTF-8, each on a line of its own, or for a refusal
-//       "refused SUBJECT SYSTEM_ERROR" (no barrier)
+//       "refused SUBJECT SYSTEM_ERROR PATH" (no barrier)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
       } else {
         topten_failure failure;
         topten_last_failure(&failure);
-        printf("refused %d %lu\n", static_cast<int>(failure.subject),
-               static_cast<unsigned long>(failure.system_error));
+        printf("refused %d %lu %s\n", static_cast<int>(failure.subject),
+               static_cast<unsigned long>(failure.system_error), failure.path);
       }
     }
     return 0;

@@ -165,8 +165,14 @@ static class DeclarationsTest
         byte[] message = new byte[1024];
         Same("topten_failure_message",
              Topten.topten_failure_message(ref failure, message, (UIntPtr)message.Length), Ok);
+        string player = Encoding.UTF8.GetString(message, 0, Array.IndexOf(message, (byte)0));
+        Same("topten_failure_message's sentence", player,
+             "The score could not be saved: the game's high-score program \"" + missing +
+                 "\" is missing.");
+        Same("topten_failure_detail",
+             Topten.topten_failure_detail(ref failure, message, (UIntPtr)message.Length), Ok);
         string told = Encoding.UTF8.GetString(message, 0, Array.IndexOf(message, (byte)0));
-        Check("topten_failure_message's sentence",
+        Check("topten_failure_detail's sentence",
               told.StartsWith("The program \"" + missing + "\" could not be started: ") &&
                   told.EndsWith(" (system error 2); ship the topten program beside the game" +
                                 " and find it with topten_path_beside_program."),

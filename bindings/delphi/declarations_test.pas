@@ -170,7 +170,12 @@ begin
   SameInt('topten_failure_message',
     topten_failure_message(failure, @path_buffer[0], SizeOf(path_buffer)), Ok);
   told := AnsiString(PAnsiChar(@path_buffer[0]));
-  Check('topten_failure_message''s sentence',
+  SameText('topten_failure_message''s sentence', told,
+    'The score could not be saved: the game''s high-score program "' + missing + '" is missing.');
+  SameInt('topten_failure_detail',
+    topten_failure_detail(failure, @path_buffer[0], SizeOf(path_buffer)), Ok);
+  told := AnsiString(PAnsiChar(@path_buffer[0]));
+  Check('topten_failure_detail''s sentence',
     (Pos('The program "' + missing + '" could not be started: ', told) = 1) and
     (Copy(told, Length(told) - Length(NotFoundRemedy) + 1, Length(NotFoundRemedy)) =
       NotFoundRemedy), told);

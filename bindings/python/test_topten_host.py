@@ -247,18 +247,23 @@ def test_a_failure_is_told_in_one_sentence(lib, tmp_path):
     sentence = ('The exchange file "%s" could not be read or written: %s (system error %d); '
                 "create the folder first, and check the path." %
                 (path, os.strerror(errno.ENOENT), errno.ENOENT))
-    assert lib.failure_message(caught.value.failure) == sentence
-    assert lib.failure_message() == sentence  # the thread's last failure
+    assert lib.failure_detail(caught.value.failure) == sentence
+    assert lib.failure_detail() == sentence  # the thread's last failure
+    assert lib.failure_message() == (
+        'The high scores could not be read or saved: the folder for "%s" does not exist.' % path)
     assert lib.last_failure() == caught.value.failure  # left as it was
     # A record of the caller's own making; bytes that are not UTF-8 show as U+FFFD.
     busy = topten_host.Failure(Status.ERROR_BUSY, 0, Subject.LOCK_FILE, b"Zo\xeb.txt.lock")
-    assert lib.failure_message(busy) == (
+    assert lib.failure_detail(busy) == (
         'The lock file "Zo\ufffd.txt.lock" was held by another entry for the whole time limit, '
         "and nothing was written; ask again next frame, or later.")
     with pytest.raises(TypeError):
         lib.failure_message(b"not a failure")
+    with pytest.raises(TypeError):
+        lib.failure_detail(b"not a failure")
     assert lib.enter(PROGRAM, tmp_path / "r.txt", b"Ann", 5, PATIENT_MS) == 1
     assert lib.failure_message() == "No failure."
+    assert lib.failure_detail() == "No failure."
 
 
 @pytest.mark.parametrize("folder", ["ランキング", "café", "Zoë Müller/ランキング", "\U0001f3c6 scores"])

@@ -80,6 +80,7 @@ class Subject(enum.IntEnum):
     PROGRAM = 4
     NAME = 5
     FOLDER = 6
+    TIME_LIMIT = 7
 
 
 class _Entry(ctypes.Structure):
@@ -319,17 +320,25 @@ class Library:
                        raw.path)
 
     def failure_message(self, failure: Optional[Failure] = None) -> str:
-        """`failure` (by default the calling thread's last failure) told in one
-        sentence: what failed, with its path, the system's own text for the
-        error and its number, and for the common causes what to do."""
+        """`failure` (by default the calling thread's last failure) told in the
+        player's sentence: what could not be done, in words a player knows."""
+        return self._tell(failure, "failure_message", self._lib.topten_failure_message)
+
+    def failure_detail(self, failure: Optional[Failure] = None) -> str:
+        """`failure` told in the developer's sentence: what failed, with its
+        path, the system's own text for the error and its number, and for the
+        common causes what to do (naming the calls by their C names)."""
+        return self._tell(failure, "failure_detail", self._lib.topten_failure_detail)
+
+    def _tell(self, failure: Optional[Failure], name: str, call) -> str:
         if failure is None:
             failure = self.last_failure()
         if not isinstance(failure, Failure):
-            raise TypeError("failure_message takes a Failure, not %s" % type(failure).__name__)
+            raise TypeError("%s takes a Failure, not %s" % (name, type(failure).__name__))
         raw = _Failure(int(failure.status), int(failure.system_error), int(failure.subject),
                        bytes(failure.path))
         out = ctypes.create_string_buffer(3 * FAILURE_PATH_SIZE + 1024)
-        self._check_name(self._lib.topten_failure_message(ctypes.byref(raw), out, len(out)))
+        self._check_name(call(ctypes.byref(raw), out, len(out)))
         return out.value.decode("utf-8")
 
     def _check(self, status: int) -> None:
@@ -561,3 +570,8 @@ def last_failure() -> Failure:
 def failure_message(failure: Optional[Failure] = None) -> str:
     """Library.failure_message on the default library."""
     return default_library().failure_message(failure)
+
+
+def failure_detail(failure: Optional[Failure] = None) -> str:
+    """Library.failure_detail on the default library."""
+    return default_library().failure_detail(failure)

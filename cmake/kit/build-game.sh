@@ -47,7 +47,7 @@ case "$route" in
   make)
     cp "$here/game/Makefile" "$work/"
     (cd "$work" && PKG_CONFIG_PATH="$kit/lib/pkgconfig" make) || fail "make failed"
-    games=game
+    games="game game_static game_archive"
     folder=$work
     ;;
   subproject)
@@ -88,7 +88,15 @@ for game in $games; do
     ldd "$folder/$game" | grep -qF "libtopten_host.so.1 => $folder/libtopten_host.so.1 " ||
       fail "$game loads another library: $(ldd "$folder/$game")"
   else
-    echo "$needs" | grep -q 'libtopten_host' && fail "$game needs the shared library: $needs"
+    # The library built in needs nothing but the C library: no C++ runtime,
+    # no libpthread or libm of its own.
+    libraries=$(echo "$needs" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for library in $libraries; do
+      case "$library" in
+        libc.so.6 | ld-linux-*.so.*) ;;
+        *) fail "$game needs $library: $needs" ;;
+      esac
+    done
   fi
   [ -x "$folder/topten" ] || fail "no topten beside the game"
   "$here/play-sample.sh" "$folder/$game" "$work/data" || fail "$game does not play"

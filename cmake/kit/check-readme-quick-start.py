@@ -10,7 +10,9 @@ archive does, in a folder whose name holds a space and non-ASCII characters:
   - holds a run's printed output to the plain ``` block after its lines (the
     ranking's path aside, which must be the one the README names);
   - finds the games the lines built (one by each route) and ships each as
-    the README says, the game, topten and libtopten_host.so.1 copied into a
+    the README says, the game, topten and libtopten_host.so.1 (topten alone
+    for a game with the library built in, which must need only the C
+    library) copied into a
     folder of their own, then moves the archive's folder away and plays each
     shipped game through entries (play-sample.sh, XDG_DATA_HOME set);
   - compiles each ```c block of the Linux sections with the archive's header.
@@ -81,12 +83,17 @@ def run_quick_start(top, text, home):
     return ran, saved
 
 
+# The games with the library built in, which ship with topten alone.
+BUILT_IN = ("game_static", "game_archive")
+
+
 def built_games(top, before):
     games = []
     for folder, _, files in os.walk(top):
         for name in files:
             path = os.path.join(folder, name)
-            if name == "game" and path not in before and open(path, "rb").read(4) == b"\x7fELF":
+            if (name in ("game",) + BUILT_IN and path not in before
+                    and open(path, "rb").read(4) == b"\x7fELF"):
                 games.append(path)
     return sorted(games)
 
@@ -98,12 +105,23 @@ def ship_and_play(top, games, work, play_sample):
     for number, game in enumerate(games, 1):
         folder = os.path.join(work, f"shipped {number} Zoë")
         os.makedirs(folder)
-        for name in ("game", "topten", "libtopten_host.so.1"):
-            source = os.path.join(os.path.dirname(game), name)
-            if not os.path.isfile(source):
-                problems.append(f"no {name} beside {game}")
-                return
-            shutil.copy(source, folder)  # the file a link names
+        built_in = os.path.basename(game) in BUILT_IN
+        if built_in:
+            needs = subprocess.run(["readelf", "-d", game], stdout=subprocess.PIPE,
+                                   text=True).stdout
+            libraries = re.findall(r"\(NEEDED\).*\[(.*)\]", needs)
+            if [library for library in libraries if library != "libc.so.6"
+                    and not library.startswith("ld-linux")]:
+                problems.append(f"{game} needs {libraries}, beyond the C library")
+            shutil.copy(game, os.path.join(folder, "game"))
+            shutil.copy(os.path.join(top, "bin", "topten"), folder)
+        else:
+            for name in ("game", "topten", "libtopten_host.so.1"):
+                source = os.path.join(os.path.dirname(game), name)
+                if not os.path.isfile(source):
+                    problems.append(f"no {name} beside {game}")
+                    return
+                shutil.copy(source, folder)  # the file a link names
         shipped.append(os.path.join(folder, "game"))
     moved = top + " moved"
     os.rename(top, moved)
@@ -159,9 +177,10 @@ def main():
     ran, saved = run_quick_start(top, quick[0], home)
     games = built_games(top, before)
     if not problems:
-        if ran < 3 or saved != 1 or len(games) != 2:
+        if ran < 4 or saved != 1 or len(games) != 4:
             problems.append(f"the quick start ran {ran} blocks of lines, saved {saved} files "
-                            f"and built {games}: want a check, a game by gcc, one by CMake")
+                            f"and built {games}: want a check, a game by gcc, two with the "
+                            f"library built in, one by CMake")
         else:
             ship_and_play(top, games, work, play_sample)
     count = compile_snippets(top, readme, cc)

@@ -1,0 +1,8 @@
+# A game developer's MinGW-w64 toolchain for a 64-bit Windows game, as the
+# tests of the Windows archive's CMake package cross-build the sample game
+# with it (given as the CMAKE_TOOLCHAIN_FILE environment variable).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

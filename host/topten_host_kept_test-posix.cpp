@@ -270,7 +270,7 @@ Checked check_as_nobody(const std::string& program, const std::string& path) {
 }
 
 // A first entry needs a new file for its request: where the folder takes
-// none, topten_check says so before the game asks for a name. An exchange
+// none, topten_check names the folder before the game asks for a name. An exchange
 // file already there can be rewritten in place, and passes.
 TEST(ToptenHostFailures, ACheckRefusesAFirstEntryInAFolderThatTakesNoNewFile) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
@@ -293,7 +293,7 @@ TEST(ToptenHostFailures, ACheckRefusesAFirstEntryInAFolderThatTakesNoNewFile) {
       EXPECT_EQ(checked.error, 0u);
     } else {
       EXPECT_EQ(checked.status, TOPTEN_ERROR_FILE);
-      EXPECT_EQ(checked.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+      EXPECT_EQ(checked.subject, TOPTEN_SUBJECT_FOLDER);
       EXPECT_EQ(checked.error, static_cast<uint32_t>(EACCES));
     }
     EXPECT_EQ(folder.entries(), before);

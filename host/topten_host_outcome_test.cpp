@@ -407,6 +407,20 @@ TEST(ToptenHostRecords, ARefusedNullArgumentLeavesNothingOfAnEarlierFailure) {
   }
   EXPECT_EQ(place, kPlaceUnset);
   EXPECT_EQ(pending, nullptr);
+  // A poll without an entry gives its refusal in the record it was handed.
+  for (bool with_place : {false, true}) {
+    SCOPED_TRACE(with_place ? "no entry" : "no entry and no place");
+    leave_stale_failure(folder);
+    topten_failure failure = garbage_failure();
+    EXPECT_EQ(topten_enter_poll_failure(nullptr, with_place ? &place : nullptr, &failure),
+              TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(failure.status, TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_NONE);
+    EXPECT_EQ(failure.system_error, 0u);
+    EXPECT_EQ(std::string(failure.path, sizeof failure.path),
+              std::string(sizeof failure.path, '\0'));
+  }
+  EXPECT_EQ(place, kPlaceUnset);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{});
 }
 

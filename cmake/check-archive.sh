@@ -14,6 +14,8 @@ epoch=$4
 python=$5
 source=$6
 protocol=$7
+version=${name#topten-}
+version=${version%-windows}
 cd "$build"
 cmake --build . --target package >/dev/null
 scratch=$(mktemp -d)
@@ -37,14 +39,15 @@ EOF
 )
 expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.cs bindings/Topten.pas \
 bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cmake \
-examples/game.c src/fileio/fileio-win32.cpp \
+examples/game.c python/README.md python/topten-$version-py3-none-win32.whl \
+python/topten-$version-py3-none-win_amd64.whl src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/name_tables.h \
 src/host/shift_jis-win32.cpp src/host/shift_jis.h \
 src/host/topten_host.cpp src/host/topten_host.h src/host/topten_host_extras.cpp \
 src/host/topten_host_internal.h src/host/topten_host_names.cpp \
 src/host/topten_host_ranking_path.cpp src/ranking/fields.cpp src/ranking/format.cpp src/ranking/merge.cpp \
-src/ranking/ranking.h topten.exe \
+src/ranking/ranking.h src/ranking/request_record.cpp topten.exe \
 x64/libtopten_host.a x64/libtopten_host.dll.a x64/topten.exe x64/topten_host.def x64/topten_host.dll \
 x64/topten_host.lib \
 x86/libtopten_host.a x86/libtopten_host.dll.a x86/topten_host.def x86/topten_host.dll \
@@ -79,7 +82,7 @@ for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x64/topten_host.lib=x64/topten_host.lib bindings/Topten.cs=$source/bindings/csharp/Topten.cs \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
   bindings/topten_host.py=$source/bindings/python/topten_host.py \
-  examples/game.c=$source/examples/game.c; do
+  examples/game.c=$source/examples/game.c python/README.md=$source/bindings/python/README.md; do
   cmp "$top/${pair%%=*}" "${pair#*=}" || status=1
 done
 # Each width's programs are of that width (the PE header's machine field).

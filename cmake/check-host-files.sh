@@ -19,6 +19,6 @@ cd "$source"
   "$out/example.o" host/topten_host.cpp host/topten_host_extras.cpp \
   "host/host_platform-$platform.cpp" host/topten_host_names.cpp "host/shift_jis-$platform.cpp" \
   host/failure_message.cpp host/topten_host_ranking_path.cpp \
-  "fileio/fileio-$platform.cpp" ranking/fields.cpp ranking/merge.cpp ranking/format.cpp \
+  "fileio/fileio-$platform.cpp" ranking/fields.cpp ranking/merge.cpp ranking/format.cpp ranking/request_record.cpp \
   -o "$out/example-game" $threads
 echo "the example game builds from the listed files alone"

@@ -43,6 +43,8 @@ with tarfile.open(sys.argv[1], "r:gz") as archive:
 PY
 )
 so=libtopten_host.so
+# The wheel's platform tag is measured from the binaries (python-wheel.cmake).
+wheel=$(cd "$build"/wheel-* && echo topten-"$version"-py3-none-*.whl)
 expected="d 0755 .
 f 0644 README.md
 f 0644 SHA256SUMS
@@ -73,6 +75,8 @@ d 0755 share/doc/topten/examples
 f 0644 share/doc/topten/examples/game.c
 d 0755 share/topten
 d 0755 share/topten/python
+f 0644 share/topten/python/README.md
+f 0644 share/topten/python/$wheel
 f 0644 share/topten/python/topten_host.py"
 listing=$(echo "$entries" | sed -E "s|^(. [0-7]+) [^ ]+ [^ ]+ $name/?|\1 |; s|^(. [0-7]+) \$|\1 .|")
 [ "$listing" = "$expected" ] || problem "archive holds, in this order:
@@ -131,6 +135,8 @@ grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the te
 grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
 cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"
+cmp "$top/share/topten/python/README.md" "$source/bindings/python/README.md" ||
+  problem "share/topten/python/README.md is not the Python package's"
 readelf -SW "$top/lib/libtopten_host.a" | grep '\.debug' && problem "libtopten_host.a has debug sections"
 soname=$(readelf -dW "$top/lib/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "$so.$major" ] || problem "SONAME is '$soname', not $so.$major"

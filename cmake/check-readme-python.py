@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""Runs the Windows README's Python sample exactly as written, natively:
-the sample as game.py in a folder whose name holds a space and non-ASCII
-characters, beside the archive's topten_host.py, the native library under
-the name the module loads here (libtopten_host.so) and the native program
-under the name the sample gives it (topten.exe); the ranking under a scratch
-XDG_DATA_HOME. A native interpreter cannot load the archive's Windows DLL,
-and there is no Python under Wine.
+"""Runs the Windows README's Python blocks exactly as written, natively, each
+as game.py in a folder whose name holds a space and non-ASCII characters,
+the ranking under a scratch XDG_DATA_HOME:
 
-    check-readme-python.py TEMPLATE MAKE_README BINDING LIBRARY PROGRAM
+  - the low-level sample, beside the archive's topten_host.py, the native
+    library under the name the module loads here (libtopten_host.so) and
+    the native program under the name the sample gives it (topten.exe);
+  - the package's quick start, in a fresh venv with only the package
+    installed offline from WHEEL (the Linux wheel: the same modules as the
+    Windows ones, with this platform's library and program).
+
+A native interpreter cannot load the archive's Windows DLL, and there is no
+Python under Wine.
+
+    check-readme-python.py TEMPLATE MAKE_README BINDING LIBRARY PROGRAM WHEEL_DIR
 """
+import glob
 import os
 import re
 import shutil
@@ -17,34 +24,58 @@ import sys
 import tempfile
 
 
+def run(game, python, scratch):
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(scratch, "data"), PYTHONDONTWRITEBYTECODE="1")
+    env.pop("TOPTEN_HOST_LIBRARY", None)
+    env.pop("PYTHONPATH", None)
+    # From another working folder: the sample finds its files itself.
+    done = subprocess.run([python, os.path.join(game, "game.py")], cwd=scratch, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+    return done.returncode, done.stdout.decode("utf-8", "replace")
+
+
 def main():
-    template, make_readme, binding, library, program = sys.argv[1:6]
+    template, make_readme, binding, library, program, wheel_dir = sys.argv[1:7]
+    (wheel,) = glob.glob(os.path.join(wheel_dir, "*.whl"))
     with tempfile.TemporaryDirectory() as scratch:
         readme = os.path.join(scratch, "README.md")
         subprocess.run([sys.executable, make_readme, template, readme, "--platform=windows",
                         "TOPTEN_VERSION=0"], check=True)
         samples = re.findall(r"^```python\n(.*?)^```", open(readme, encoding="utf-8").read(),
                              re.S | re.M)
-        if len(samples) != 1:
-            sys.exit(f"want one Python sample in the README, found {len(samples)}")
+        low = [sample for sample in samples if "import topten_host" in sample]
+        package = [sample for sample in samples if re.search(r"^import topten$", sample, re.M)]
+        if len(samples) != 2 or len(low) != 1 or len(package) != 1:
+            sys.exit(f"want the low-level sample and the package's quick start in the README, "
+                     f"found {len(samples)} Python blocks")
+
         game = os.path.join(scratch, "game Zoë ランキング")
         os.makedirs(game)
         with open(os.path.join(game, "game.py"), "w", encoding="utf-8") as out:
-            out.write(samples[0])
-        shutil.copy(binding, game)
+            out.write(low[0])
+        shutil.copy(binding, os.path.join(game, "topten_host.py"))
         shutil.copy(library, os.path.join(game, "libtopten_host.so"))
         shutil.copy(program, os.path.join(game, "topten.exe"))
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(scratch, "data"), PYTHONDONTWRITEBYTECODE="1")
-        env.pop("TOPTEN_HOST_LIBRARY", None)
-        # From another working folder: the sample finds its files beside itself.
-        done = subprocess.run([sys.executable, os.path.join(game, "game.py")], cwd=scratch, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-        output = done.stdout.decode("utf-8", "replace")
+        code, output = run(game, sys.executable, scratch)
         ranking = os.path.join(scratch, "data", "YourGame", "ranking.txt")
-        if done.returncode != 0 or "Place 1\n" not in output or "1 花子 78400\n" not in output \
+        if code != 0 or "Place 1\n" not in output or "1 花子 78400\n" not in output \
                 or not os.path.exists(ranking):
-            sys.exit(f"the README's Python sample, run as written, gives {done.returncode}:\n{output}")
-    print("the README's Python sample runs as written and enters its result in place 1")
+            sys.exit(f"the README's low-level Python sample, run as written, gives {code}:\n{output}")
+        os.remove(ranking)
+
+        venv = os.path.join(scratch, "venv Zoë")
+        subprocess.run([sys.executable, "-m", "venv", venv], check=True)
+        python = os.path.join(venv, "bin", "python")
+        subprocess.run([python, "-m", "pip", "install", "--isolated", "--no-index", "--quiet",
+                        "--disable-pip-version-check", "--no-cache-dir", wheel], check=True)
+        with open(os.path.join(game, "game.py"), "w", encoding="utf-8") as out:
+            out.write(package[0])
+        code, output = run(game, python, scratch)
+        if code != 0 or not output.startswith("Place 1\n1 Zoe 78400\n2  0\n") \
+                or not os.path.exists(ranking):
+            sys.exit(f"the README's Python quick start, run as written, gives {code}:\n{output}")
+    print("the README's Python blocks run as written: the low-level sample and the package's "
+          "quick start each enter their result in place 1")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 # by the C compiler driver with no C++ runtime, statically, so that it needs
 # only KERNEL32.dll and msvcrt.dll, with a version resource.
 add_library(topten_host_dll SHARED ${TOPTEN_HOST_SOURCES} ranking/fields.cpp ranking/merge.cpp
-            ranking/format.cpp fileio/fileio-win32.cpp)
+            ranking/format.cpp ranking/request_record.cpp fileio/fileio-win32.cpp)
 set_target_properties(topten_host_dll PROPERTIES OUTPUT_NAME topten_host PREFIX ""
                                                  IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
 target_include_directories(topten_host_dll PUBLIC ${PROJECT_SOURCE_DIR}/host

@@ -10,7 +10,8 @@
 #       and topten_host_static.pc, which names the static library
 #   share/doc/topten/                   README.md (for Linux), LICENSE and
 #                                       examples/game.c, the sample game
-#   share/topten/python/topten_host.py  the Python binding
+#   share/topten/python/topten_host.py  the Python binding's low-level module
+#   share/topten/python/topten-*.whl    the Python package (python-wheel.cmake)
 # Shared libraries get the mode the build machine's distribution uses (0644 on
 # Debian, which needs no execute bit on them).
 # Libraries go to lib/ itself, not to a multiarch folder under it, so that

@@ -4,7 +4,8 @@
 find_program(TOPTEN_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(TOPTEN_SYSTEM_PYTHON)
   add_test(NAME python_binding
-           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider bindings/python
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
+                   bindings/python/test_topten_host.py
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(python_binding PROPERTIES
     TIMEOUT 1800
@@ -19,19 +20,29 @@ if(TOPTEN_SYSTEM_PYTHON)
     TIMEOUT 3600
     ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
 
-  # The Windows README's Python sample, run as written against the native
-  # library and program.
+  # Random rankings read and entered through the library, against the real
+  # program given the same request on a copy.
+  add_test(NAME model_host_reading
+           COMMAND ${TOPTEN_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/testing/model/test_host_reading.py)
+  set_tests_properties(model_host_reading PROPERTIES
+    TIMEOUT 3600
+    ENVIRONMENT "TOPTEN_HOST_LIBRARY=$<TARGET_FILE:topten_host_shared>;TOPTEN_BINARY=$<TARGET_FILE:topten>;TOPTEN_STAND_INS=$<TARGET_FILE_DIR:stand_in_sleeps>;PYTHONDONTWRITEBYTECODE=1")
+
+  # The Windows README's Python blocks, run as written against the native
+  # library and program, and the package from the native wheel.
   add_test(NAME release_readme_python_sample
            COMMAND ${TOPTEN_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-readme-python.py
                    ${PROJECT_SOURCE_DIR}/README-release.md ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
                    ${PROJECT_SOURCE_DIR}/bindings/python/topten_host.py
-                   $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten>)
+                   $<TARGET_FILE:topten_host_shared> $<TARGET_FILE:topten> ${TOPTEN_WHEEL_DIR})
 else()
   # Missing, the binding's tests fail rather than vanish from the run.
   message(WARNING "/usr/bin/python3 not found: python_binding will fail "
                   "(scripts/install-deps.sh native installs it with pytest)")
   add_test(NAME python_binding COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME model_host_machine COMMAND ${CMAKE_COMMAND} -E false)
+  add_test(NAME model_host_reading COMMAND ${CMAKE_COMMAND} -E false)
   add_test(NAME release_readme_python_sample COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 

@@ -77,7 +77,7 @@ foreach(file host/topten_host.h host/topten_host.cpp host/topten_host_extras.cpp
              host/topten_host_names.cpp host/name_tables.h host/shift_jis.h host/shift_jis-win32.cpp
              host/failure_message.cpp host/topten_host_ranking_path.cpp
              fileio/fileio.h fileio/fileio-win32.cpp ranking/ranking.h ranking/fields.cpp
-             ranking/merge.cpp ranking/format.cpp)
+             ranking/merge.cpp ranking/format.cpp ranking/request_record.cpp)
   list(APPEND archive_entries src/${file}=${PROJECT_SOURCE_DIR}/${file})
   list(APPEND archive_inputs ${PROJECT_SOURCE_DIR}/${file})
 endforeach()
@@ -98,6 +98,8 @@ list(APPEND archive_entries x86/topten_host.dll=$<TARGET_FILE:topten_host_dll>
 foreach(file ${x64_files})
   list(APPEND archive_entries x64/${file}=${TOPTEN_X64_DIR}/${file})
 endforeach()
+
+include(${PROJECT_SOURCE_DIR}/cmake/python-wheel.cmake)  # adds the wheels to the entries
 
 set(archive ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip)
 add_custom_command(

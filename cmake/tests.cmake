@@ -117,7 +117,7 @@ endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
             host/topten_host_promises_test.cpp host/topten_host_check_test.cpp
-            host/topten_host_outcome_test.cpp)
+            host/topten_host_reading_test.cpp host/topten_host_outcome_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
 if(NOT WIN32)
   # The disk-failure tests preload the shim into a caller of the library.

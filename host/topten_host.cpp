@@ -72,6 +72,13 @@ void record_outcome(const Outcome& outcome) {
   failure->path[length + suffix_length] = '\0';
 }
 
+topten_status record_name_outcome(topten_status status) {
+  const topten_failure_subject subject =
+      status == TOPTEN_OK ? TOPTEN_SUBJECT_NONE : TOPTEN_SUBJECT_NAME;
+  record_outcome({status, subject, nullptr, 0});
+  return status;
+}
+
 void copy_last_failure(topten_failure* failure) { *failure = last_failure()->failure; }
 
 void set_last_failure(const topten_failure& failure, PathForm form) {
@@ -109,17 +116,12 @@ bool side_path(const char* path, const char* suffix, SidePath* out) {
   return true;
 }
 
-// The ranking lines of an exchange text: the whole text when it is a
-// finished ranking, and otherwise what follows the name and score lines of
-// a request that was never carried out.
-const char* ranking_part(const char* text) {
-  if (text[0] == '\0' || is_finished_ranking(text)) return text;
-  for (int line = 0; line < 2; ++line) {
-    const char* end = strstr(text, "\r\n");
-    if (!end) return text + strlen(text);
-    text = end + 2;
-  }
-  return text;
+// The ranking lines of an exchange text: the whole text, read as the
+// program reads a request's ranking part, except past the header of a
+// request this library wrote and that `record` (the rank file's text, or
+// null) still names.
+const char* ranking_part(const char* text, const char* record) {
+  return text + recorded_header_length(text, record);
 }
 
 bool name_is_valid(const char* name) {
@@ -155,12 +157,11 @@ void format_score(int32_t score, char* out) {
   *out = '\0';
 }
 
-// name CR LF, score CR LF, then the ranking lines of `old_text`. Null when
-// no memory is left.
-char* make_request(const char* name, int32_t score, const char* old_text) {
+// name CR LF, score CR LF, then `ranking`; its header's length goes to
+// `*header_length`. Null when no memory is left.
+char* make_request(const char* name, int32_t score, const char* ranking, size_t* header_length) {
   char score_text[16];
   format_score(score, score_text);
-  const char* ranking = ranking_part(old_text);
   size_t name_length = strlen(name);
   size_t score_length = strlen(score_text);
   size_t ranking_length = strlen(ranking);
@@ -175,6 +176,7 @@ char* make_request(const char* name, int32_t score, const char* old_text) {
   out += score_length;
   memcpy(out, "\r\n", 2);
   out += 2;
+  *header_length = static_cast<size_t>(out - request);
   memcpy(out, ranking, ranking_length + 1);
   return request;
 }
@@ -231,11 +233,13 @@ bool read_place(const char* rank_path, int* place) {
   return parsed;
 }
 
-// Makes sure no earlier place is read as this run's: the rank file is
-// emptied. Where the folder allows no new file and there is none, nothing
-// is needed: a missing rank file means no place as much as an empty one.
-bool clear_rank_file(const char* rank_path) {
-  if (write_text_file(rank_path, "")) return true;
+// Makes sure no earlier place is read as this run's, and that the request
+// about to be written is known for one until the program writes the place:
+// the rank file gets `record`. Where it cannot be written but is missing or
+// empty, no place is there either and the entry goes on, its request then
+// unrecorded (a folder that allows no new file and has no rank file).
+bool record_request(const char* rank_path, const char* record) {
+  if (write_text_file(rank_path, record)) return true;
   // The write's reason, should the rank file stay: reading it may change it.
   const uint32_t error = last_system_error();
   bool missing = false;
@@ -244,6 +248,17 @@ bool clear_rank_file(const char* rank_path) {
   free(old);
   set_last_system_error(error);
   return cleared;
+}
+
+// Writes `record` back into the rank file where it is no longer there, for
+// a request the program left standing. The outcome is already known; the
+// system's error stays the one that explains it.
+void keep_record(const char* rank_path, const char* record) {
+  const uint32_t error = last_system_error();
+  char* now = read_whole_file(rank_path);
+  if (!now || strcmp(now, record) != 0) write_text_file(rank_path, record);
+  free(now);
+  set_last_system_error(error);
 }
 
 Outcome judged(topten_status status, const char* exchange_path, const char* program) {
@@ -293,15 +308,30 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
   char* old_text = nullptr;
   Outcome checked = check_before_writing(program, exchange_path, rank_path, &old_text);
   if (checked.status != TOPTEN_OK) return checked;
-  char* request = make_request(name, score, old_text ? old_text : "");
+  // The old text's own record, should it be a request of an earlier entry
+  // that never ran: the new request carries over its ranking part only.
+  char* old_record = old_text ? read_whole_file(rank_path) : nullptr;
+  const char* old = old_text ? old_text : "";
+  const size_t old_header = recorded_header_length(old, old_record);
+  free(old_record);
+  size_t header_length = 0;
+  char* request = make_request(name, score, old + old_header, &header_length);
+  RequestMark marks[kRecordedRequests] = {};
+  int marked = 0;
+  if (request) {
+    marks[marked++] = mark_request(request, header_length);
+    if (old_header > 0) marks[marked++] = mark_request(old, old_header);
+  }
   free(old_text);
   if (!request) return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
+  char record[kRequestRecordSize];
+  format_request_record(marks, marked, record);
 
   Outcome outcome;
-  // The rank file is emptied first: if the request were written and the
-  // rank file then could not be emptied, the stale place would look like
-  // this run's.
-  if (!clear_rank_file(rank_path)) {
+  // The rank file is written first: if the request were written and the
+  // rank file then could not be, a stale place would look like this run's,
+  // and the request would pass for a ranking.
+  if (!record_request(rank_path, record)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
   } else if (!write_text_file(exchange_path, request)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
@@ -323,6 +353,11 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
                       : judged(judge_by_exchange_file(exchange_path, request,
                                                       TOPTEN_ERROR_NOT_ENTERED, place),
                                exchange_path, program);
+    }
+    // The request still stands: its record must stand too, whatever the
+    // program did to the rank file.
+    if (outcome.status == TOPTEN_ERROR_TIME_LIMIT || outcome.status == TOPTEN_ERROR_NOT_ENTERED) {
+      keep_record(rank_path, record);
     }
   }
   free(request);
@@ -350,7 +385,7 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
   if (!exchange_path_fits(exchange_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
-  if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE, nullptr, 0};
+  if (!name_is_valid(name)) return {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NAME, nullptr, 0};
   return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
 }
 
@@ -396,11 +431,15 @@ Outcome check_entry_now(const char* program, const char* exchange_path) {
   return outcome;
 }
 
-Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text) {
+Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text,
+                           char** record) {
   *text = nullptr;
+  *record = nullptr;
   SidePath lock_path;
   if (!exchange_path) return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
-  if (!exchange_path_fits(exchange_path) || !side_path(exchange_path, kLockSuffix, &lock_path)) {
+  SidePath rank_path;
+  if (!exchange_path_fits(exchange_path) || !side_path(exchange_path, kLockSuffix, &lock_path) ||
+      !side_path(exchange_path, kRankSuffix, &rank_path)) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
@@ -416,6 +455,8 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
     missing = false;
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   }
+  // Under the same lock, so that the record and the text belong together.
+  if (*text) *record = read_whole_file(rank_path.text);
   release_lock(lock);
   // A missing file is an empty ranking.
   if (!*text && missing) {
@@ -452,7 +493,8 @@ Outcome path_as_given(Outcome outcome, const char* used, const char* given) {
 Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
                      topten_entry entries[TOPTEN_RANKING_SLOTS]) {
   char* text = nullptr;
-  Outcome outcome = entries ? read_exchange_text(exchange_path, deadline_ms, &text)
+  char* record = nullptr;
+  Outcome outcome = entries ? read_exchange_text(exchange_path, deadline_ms, &text, &record)
                             : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   RankingTable* table = nullptr;
   if (outcome.status == TOPTEN_OK) {
@@ -460,7 +502,7 @@ Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
     if (!table) outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_NONE, nullptr);
   }
   if (outcome.status == TOPTEN_OK) {
-    read_ranking_lines(const_cast<char*>(ranking_part(text)), table);
+    read_ranking_lines(const_cast<char*>(ranking_part(text, record)), table);
     for (int slot = 0; slot < kRankingSlots; ++slot) {
       topten_entry* entry = &entries[slot];
       memset(entry, 0, sizeof *entry);
@@ -472,17 +514,20 @@ Outcome read_ranking(const char* exchange_path, int64_t deadline_ms,
   }
   free(table);
   free(text);
+  free(record);
   return outcome;
 }
 
 Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms, int* place) {
   char* text = nullptr;
-  Outcome outcome = place ? read_exchange_text(exchange_path, deadline_ms, &text)
+  char* record = nullptr;
+  Outcome outcome = place ? read_exchange_text(exchange_path, deadline_ms, &text, &record)
                           : Outcome{TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE, nullptr, 0};
   if (outcome.status == TOPTEN_OK) {
     // The merge itself, on a request with a stand-in name, so the answer
     // follows every rule the program follows.
-    char* request = make_request("?", score, text);
+    size_t header_length = 0;
+    char* request = make_request("?", score, ranking_part(text, record), &header_length);
     RankingTable* table = static_cast<RankingTable*>(malloc(sizeof(RankingTable)));
     if (request && table) {
       *place = merge_submission(request, table);
@@ -493,6 +538,7 @@ Outcome place_for(const char* exchange_path, int32_t score, int64_t deadline_ms,
     free(request);
   }
   free(text);
+  free(record);
   return outcome;
 }
 

@@ -54,9 +54,9 @@ extern "C" {
 #endif
 
 /* The release this header belongs to; topten_version() gives the
- * library's own, "1.1.0", which a game may compare with it. */
+ * library's own, "1.2.0", which a game may compare with it. */
 #define TOPTEN_VERSION_MAJOR 1
-#define TOPTEN_VERSION_MINOR 1
+#define TOPTEN_VERSION_MINOR 2
 #define TOPTEN_VERSION_PATCH 0
 
 /* The word that opens topten's command line; it must match the program's. */
@@ -90,7 +90,8 @@ extern "C" {
  * The values are fixed: other languages' declarations rely on them.
  * "Unchanged" means the ranking the next topten_read or topten_enter sees is
  * the one before the call: a request this call wrote above it and that was
- * not carried out is dropped by them. */
+ * not carried out is dropped by them, known by the record the entry keeps
+ * in the rank file meanwhile (see topten_read). */
 typedef enum topten_status {
   /* The call did what it was asked. topten_enter: the result went through
    * the ranking; *place holds the place won (1 to 10), or 0 when it did not
@@ -168,9 +169,20 @@ typedef struct topten_entry {
 } topten_entry;
 
 /* Reads the current ranking from `exchange_path` into ten entries, places 1
- * to 10, with the program's own reading rules. A missing file in a folder
- * that exists gives ten empty entries (a first run); lines that cannot be
- * read give empty entries from there on. Returns TOPTEN_OK,
+ * to 10, exactly as the program reads the ranking below a request: the lines
+ * are found by their separator (the ideographic space 0x81 0x40), their place
+ * labels are ignored, and a ranking may have any number of lines, of which
+ * the first ten that can be read count. The text is never judged by how it
+ * looks: only a request this library wrote and whose program did not carry
+ * it out (a crash, a program ended at its time limit or one that entered
+ * nothing) is read past its name and score lines, known by the record the
+ * entry put in the rank file before it wrote the request ("topten request",
+ * then the request's header length, length and digest), which the
+ * program's place replaces. Another launcher's request, without a record,
+ * is read as the program would read it. topten_place_for and every entry
+ * read the ranking alike. A missing file in a folder that exists gives ten
+ * empty entries (a first run); lines that cannot be read give empty entries
+ * from there on. Returns TOPTEN_OK,
  * TOPTEN_ERROR_ARGUMENT, TOPTEN_ERROR_FILE (the file exists but cannot be
  * read, or its folder does not exist: system error ENOENT, or
  * ERROR_PATH_NOT_FOUND (3) on Windows) or TOPTEN_ERROR_BUSY (an entry held the lock
@@ -354,7 +366,7 @@ TOPTEN_API topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_f
                                                               const char* file_name, char* out,
                                                               size_t out_size);
 
-/* The library's version, "1.1.0": major, minor and patch as the
+/* The library's version, "1.2.0": major, minor and patch as the
  * TOPTEN_VERSION_ macros of its own header. */
 TOPTEN_API const char* TOPTEN_CALL topten_version(void);
 
@@ -391,8 +403,16 @@ typedef struct topten_failure {
   char path[TOPTEN_FAILURE_PATH_SIZE];
 } topten_failure;
 
-/* Copies the calling thread's last failure into *failure. A call that
- * succeeds clears it (status TOPTEN_OK). */
+/* Copies the calling thread's last failure into *failure. Every call that
+ * returns a status records it: TOPTEN_OK clears the record, any other status
+ * leaves a record of that status with its subject and path, so no call
+ * returns a failure while the record tells another or none. The exceptions:
+ * a poll that finds the entry still running (TOPTEN_PENDING) leaves the
+ * record as it was, and topten_last_failure, topten_failure_message and
+ * topten_failure_detail, which tell a record, leave it as it is whatever
+ * they return (their own TOPTEN_ERROR_ARGUMENT included), so that a record
+ * can be told in both sentences. The name calls record their failures with
+ * subject TOPTEN_SUBJECT_NAME and no path. */
 TOPTEN_API void TOPTEN_CALL topten_last_failure(topten_failure* failure);
 
 /* topten_enter_poll that also copies the entry's own failure record into

@@ -81,7 +81,7 @@ TEST(ToptenHostDll, EveryExportWorksThroughGetProcAddress) {
   ASSERT_FALSE(testing::Test::HasFailure());
 
   EXPECT_STREQ(status_text(TOPTEN_OK), "OK");
-  EXPECT_STREQ(version(), "1.1.0");
+  EXPECT_STREQ(version(), "1.2.0");
   // A refused name makes nothing in the user's own folder.
   char ranking[MAX_PATH * 3] = "untouched";
   EXPECT_EQ(ranking_path("..", "ranking.txt", ranking, sizeof ranking), TOPTEN_ERROR_ARGUMENT);

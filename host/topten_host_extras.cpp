@@ -198,7 +198,8 @@ void TOPTEN_CALL topten_enter_cancel(topten_pending* pending) {
   }
 }
 
-topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t out_size) {
+// topten_clean_name's work; the call records its outcome.
+static topten_status clean_name(const char* name, char* out, size_t out_size) {
   if (!name || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
   // Hyphens widened and the name cut as the program stores a submitted
   // name; then CR and LF become spaces, one byte for one, so the cut falls
@@ -214,6 +215,10 @@ topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t 
   memcpy(out, clean, length);
   out[length] = '\0';
   return TOPTEN_OK;
+}
+
+topten_status TOPTEN_CALL topten_clean_name(const char* name, char* out, size_t out_size) {
+  return record_name_outcome(clean_name(name, out, out_size));
 }
 
 topten_status TOPTEN_CALL topten_path_beside_program(const char* file_name, char* out,

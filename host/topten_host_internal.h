@@ -56,8 +56,11 @@ Outcome check_entry_now(const char* program, const char* exchange_path);
 
 // The exchange file's text under the shared lock, waited for until
 // `deadline_ms`: a new buffer (release with free()), empty for a missing file.
+// With it, under the same lock, the rank file's text into *record (null when
+// there is none), which tells a request left unfinished from a ranking.
 // A deadline already reached still tries the lock once, without waiting.
-Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text);
+Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char** text,
+                           char** record);
 
 // The ranking's ten entries, and the place `score` would win, as
 // topten_read_timed and topten_place_for_timed give them, with the shared
@@ -90,6 +93,9 @@ enum class PathForm { kLibrary, kAnsi, kUnknown };
 // The calling thread's last failure, as topten_last_failure gives it, with
 // the form of its path.
 void record_outcome(const Outcome& outcome);
+// Records a name call's outcome, its failures with subject
+// TOPTEN_SUBJECT_NAME, and returns its status.
+topten_status record_name_outcome(topten_status status);
 void copy_last_failure(topten_failure* failure);
 void set_last_failure(const topten_failure& failure, PathForm form);
 

@@ -50,7 +50,7 @@ int main(void) {
   if (failure.status != TOPTEN_ERROR_ARGUMENT) failed = 1;
   topten_enter_cancel(NULL); /* ignored */
   if (strcmp(topten_status_text(TOPTEN_OK), "OK") != 0) failed = 1;
-  if (strcmp(topten_version(), "1.1.0") != 0) failed = 1;
+  if (strcmp(topten_version(), "1.2.0") != 0) failed = 1;
   printf(failed ? "some call failed\n" : "every call links and answers\n");
   return failed;
 }

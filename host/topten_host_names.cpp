@@ -300,8 +300,8 @@ size_t shift_jis_step(const char* text) {
 
 extern "C" {
 
-topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, size_t out_size,
-                                                int* changed) {
+// topten_name_from_utf8's work; the call records its outcome.
+static topten_status name_from_utf8(const char* utf8, char* out, size_t out_size, int* changed) {
   if (!utf8 || !out || out_size == 0) return TOPTEN_ERROR_ARGUMENT;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
   for (size_t i = 0; text[i];) {
@@ -357,7 +357,13 @@ topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, siz
   return TOPTEN_OK;
 }
 
-topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out, size_t out_size) {
+topten_status TOPTEN_CALL topten_name_from_utf8(const char* utf8, char* out, size_t out_size,
+                                                int* changed) {
+  return record_name_outcome(name_from_utf8(utf8, out, out_size, changed));
+}
+
+// topten_name_to_utf8's work; the call records its outcome.
+static topten_status name_to_utf8(const char* sjis, char* out, size_t out_size) {
   if (!sjis || !out) return TOPTEN_ERROR_ARGUMENT;
   ShiftJisConverter converter;
   open_shift_jis(&converter);
@@ -366,6 +372,10 @@ topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out, size_
   if (fits) out[utf8_of_shift_jis(&converter, sjis, out)] = '\0';
   close_shift_jis(&converter);
   return fits ? TOPTEN_OK : TOPTEN_ERROR_ARGUMENT;
+}
+
+topten_status TOPTEN_CALL topten_name_to_utf8(const char* sjis, char* out, size_t out_size) {
+  return record_name_outcome(name_to_utf8(sjis, out, out_size));
 }
 
 }  // extern "C"

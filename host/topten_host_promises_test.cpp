@@ -165,6 +165,7 @@ TEST(ToptenHostPromises, EveryEntryFormKeepsEveryPromiseOfEveryOutcome) {
   const std::string missing_program = program_beside_this_one("no-such-program");
   const std::string does_nothing = program_beside_this_one("stand_in_does_nothing");
   const std::string sleeps = program_beside_this_one("stand_in_sleeps");
+  const std::string garbles = program_beside_this_one("stand_in_garbles_sleeps");
   const std::string longest_name(TOPTEN_NAME_MAX, 'n');
   const std::string old_ranking = full_ranking();
   std::vector<std::string> old_shown;
@@ -213,16 +214,16 @@ TEST(ToptenHostPromises, EveryEntryFormKeepsEveryPromiseOfEveryOutcome) {
        Setup::kNone, TOPTEN_ERROR_ARGUMENT, 0, TOPTEN_SUBJECT_NONE, "", SystemError::kNone,
        Files::kUntouched, false},
       {"empty name", topten.c_str(), "r.txt", "", false, kPatientLimitMs, Setup::kNone,
-       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NONE, "", SystemError::kNone, Files::kUntouched, false},
+       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NAME, "", SystemError::kNone, Files::kUntouched, false},
       {"name with a hyphen", topten.c_str(), "r.txt", "Jean-Luc", false, kPatientLimitMs,
-       Setup::kNone, TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NONE, "", SystemError::kNone,
+       Setup::kNone, TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NAME, "", SystemError::kNone,
        Files::kUntouched, false},
       {"name with a CR", topten.c_str(), "r.txt", "A\rB", false, kPatientLimitMs, Setup::kNone,
-       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NONE, "", SystemError::kNone, Files::kUntouched, false},
+       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NAME, "", SystemError::kNone, Files::kUntouched, false},
       {"name with an LF", topten.c_str(), "r.txt", "A\nB", false, kPatientLimitMs, Setup::kNone,
-       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NONE, "", SystemError::kNone, Files::kUntouched, false},
+       TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NAME, "", SystemError::kNone, Files::kUntouched, false},
       {"name one byte too long", topten.c_str(), "r.txt", too_long_name.c_str(), false,
-       kPatientLimitMs, Setup::kNone, TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NONE, "",
+       kPatientLimitMs, Setup::kNone, TOPTEN_ERROR_NAME, 0, TOPTEN_SUBJECT_NAME, "",
        SystemError::kNone, Files::kUntouched, false},
       {"exchange file is a folder", topten.c_str(), "r.txt", "Ann", false, kPatientLimitMs,
        Setup::kExchangeIsFolder, TOPTEN_ERROR_FILE, 0, TOPTEN_SUBJECT_EXCHANGE_FILE, "r.txt",
@@ -242,6 +243,9 @@ TEST(ToptenHostPromises, EveryEntryFormKeepsEveryPromiseOfEveryOutcome) {
       {"program past the limit", sleeps.c_str(), "r.txt", "Ann", false, 1500, Setup::kNone,
        TOPTEN_ERROR_TIME_LIMIT, 0, TOPTEN_SUBJECT_PROGRAM, nullptr, SystemError::kNone,
        Files::kRankingUnchanged, true},
+      {"program garbles the ranking", garbles.c_str(), "r.txt", "Ann", false, 1500, Setup::kNone,
+       TOPTEN_ENTERED_PLACE_UNKNOWN, 0, TOPTEN_SUBJECT_EXCHANGE_FILE, "r.txt", SystemError::kNone,
+       Files::kNoCheck, true},
       // The nearest neighbours of the refusals: the longest name is taken,
       // and the last failure is cleared.
       {"longest name entered", topten.c_str(), "r.txt", longest_name.c_str(), false,
@@ -499,7 +503,8 @@ TEST(ToptenHostPromises, EveryQueryFormKeepsEveryPromiseOfEveryOutcome) {
 
 // ---------------------------------------------------------------------------
 // The name calls and the path beside the program: an output buffer of the
-// caller's size, written only on success.
+// caller's size, written only on success, and the outcome recorded, a
+// success too.
 
 TEST(ToptenHostPromises, NameAndPathCallsWriteOnlyWhatTheyPromise) {
   const char kMark = '#';
@@ -514,55 +519,57 @@ TEST(ToptenHostPromises, NameAndPathCallsWriteOnlyWhatTheyPromise) {
     topten_status status;
     const char* made;  // with TOPTEN_OK
     int changed;       // topten_name_from_utf8's *changed; kChangedUnset when left alone
-    bool records;      // the path calls record their outcome
+    topten_failure_subject subject;  // of the failure recorded; every call records its outcome
   };
   const Row rows[] = {
       {"clean: no name", Call::kClean, nullptr, false, 16, TOPTEN_ERROR_ARGUMENT, "", kChangedUnset,
-       false},
+       TOPTEN_SUBJECT_NAME},
       {"clean: no buffer", Call::kClean, "Ann", true, 16, TOPTEN_ERROR_ARGUMENT, "", kChangedUnset,
-       false},
+       TOPTEN_SUBJECT_NAME},
       {"clean: nothing left", Call::kClean, "", false, 16, TOPTEN_ERROR_NAME, "", kChangedUnset,
-       false},
+       TOPTEN_SUBJECT_NAME},
       {"clean: no room for the NUL", Call::kClean, "Ann", false, 3, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"clean: line ends as spaces", Call::kClean, "\r\n", false, 3, TOPTEN_OK, "  ", kChangedUnset,
-       false},
+       TOPTEN_SUBJECT_NAME},
       {"from UTF-8: no text", Call::kFromUtf8, nullptr, false, 16, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"from UTF-8: no buffer", Call::kFromUtf8, "Ann", true, 16, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"from UTF-8: not UTF-8", Call::kFromUtf8, "Ann\xC3", false, 16, TOPTEN_ERROR_NAME, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"from UTF-8: nothing left", Call::kFromUtf8, "\xCC\x81", false, 16, TOPTEN_ERROR_NAME, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"from UTF-8: no room for the NUL", Call::kFromUtf8, "Ann", false, 3, TOPTEN_ERROR_ARGUMENT,
-       "", kChangedUnset, false},
-      {"from UTF-8: as typed", Call::kFromUtf8, "Ann", false, 4, TOPTEN_OK, "Ann", 0, false},
-      {"from UTF-8: folded", Call::kFromUtf8, "Zo\xC3\xAB", false, 4, TOPTEN_OK, "Zoe", 1, false},
+       "", kChangedUnset, TOPTEN_SUBJECT_NAME},
+      {"from UTF-8: as typed", Call::kFromUtf8, "Ann", false, 4, TOPTEN_OK, "Ann", 0,
+       TOPTEN_SUBJECT_NAME},
+      {"from UTF-8: folded", Call::kFromUtf8, "Zo\xC3\xAB", false, 4, TOPTEN_OK, "Zoe", 1,
+       TOPTEN_SUBJECT_NAME},
       {"to UTF-8: no name", Call::kToUtf8, nullptr, false, 16, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"to UTF-8: no buffer", Call::kToUtf8, "Ann", true, 16, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"to UTF-8: no room at all", Call::kToUtf8, "", false, 0, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"to UTF-8: room for the NUL only", Call::kToUtf8, "", false, 1, TOPTEN_OK, "", kChangedUnset,
-       false},
+       TOPTEN_SUBJECT_NAME},
       {"to UTF-8: one byte short", Call::kToUtf8, "\x89\xD4", false, 3, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"to UTF-8: exactly enough", Call::kToUtf8, "\x89\xD4", false, 4, TOPTEN_OK, "\xE8\x8A\xB1",
-       kChangedUnset, false},
+       kChangedUnset, TOPTEN_SUBJECT_NAME},
       {"beside: no file name", Call::kBeside, nullptr, false, 4096, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, true},
+       kChangedUnset, TOPTEN_SUBJECT_NONE},
       {"beside: no buffer", Call::kBeside, "topten", true, 4096, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, true},
+       kChangedUnset, TOPTEN_SUBJECT_NONE},
       {"beside: no room", Call::kBeside, "topten", false, 0, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, true},
+       kChangedUnset, TOPTEN_SUBJECT_NONE},
       {"beside, UTF-8: no file name", Call::kBesideUtf8, nullptr, false, 4096,
-       TOPTEN_ERROR_ARGUMENT, "", kChangedUnset, true},
+       TOPTEN_ERROR_ARGUMENT, "", kChangedUnset, TOPTEN_SUBJECT_NONE},
       {"beside, UTF-8: no buffer", Call::kBesideUtf8, "topten", true, 4096, TOPTEN_ERROR_ARGUMENT,
-       "", kChangedUnset, true},
+       "", kChangedUnset, TOPTEN_SUBJECT_NONE},
       {"beside, UTF-8: no room", Call::kBesideUtf8, "topten", false, 0, TOPTEN_ERROR_ARGUMENT, "",
-       kChangedUnset, true},
+       kChangedUnset, TOPTEN_SUBJECT_NONE},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -599,9 +606,83 @@ TEST(ToptenHostPromises, NameAndPathCallsWriteOnlyWhatTheyPromise) {
     } else {
       for (size_t i = 0; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kMark) << i;
     }
-    if (row.records) {
-      expect_recorded({row.status, TOPTEN_SUBJECT_NONE, "", SystemError::kNone});
-    }
+    expect_recorded({row.status, row.status == TOPTEN_OK ? TOPTEN_SUBJECT_NONE : row.subject, "",
+                     SystemError::kNone});
+  }
+}
+
+// The calls outside the tables above record their own outcome too, from a
+// failure left by another call: a failure of their own status, or OK.
+// topten_failure_message and topten_failure_detail alone leave the record as
+// it is, whatever they return: they tell it.
+TEST(ToptenHostPromises, EveryOtherCallRecordsItsOwnOutcome) {
+  ScratchFolder folder;
+  const std::string topten = topten_program();
+  const std::string ranking = folder / "r.txt";
+  const std::string missing_program = folder / "no-such-topten";
+  const std::string nowhere = folder / "missing/r.txt";
+  struct Row {
+    const char* what;
+    std::function<topten_status()> call;
+    topten_status status;
+    topten_failure_subject subject;
+  };
+  const Row rows[] = {
+      {"check: ready", [&] { return topten_check(topten.c_str(), ranking.c_str()); }, TOPTEN_OK,
+       TOPTEN_SUBJECT_NONE},
+      {"check, UTF-8: ready", [&] { return topten_check_utf8(topten.c_str(), ranking.c_str()); },
+       TOPTEN_OK, TOPTEN_SUBJECT_NONE},
+      {"check: no program", [&] { return topten_check(missing_program.c_str(), ranking.c_str()); },
+       TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM},
+      {"check, UTF-8: no folder",
+       [&] { return topten_check_utf8(topten.c_str(), nowhere.c_str()); }, TOPTEN_ERROR_FILE,
+       TOPTEN_SUBJECT_EXCHANGE_FILE},
+      {"check: no path", [&] { return topten_check(topten.c_str(), nullptr); },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"poll: no entry",
+       [] {
+         int place = 0;
+         return topten_enter_poll(nullptr, &place);
+       },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+      {"poll with its failure: no entry",
+       [] {
+         int place = 0;
+         topten_failure failure;
+         return topten_enter_poll_failure(nullptr, &place, &failure);
+       },
+       TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // A stale failure of another status: the name call's.
+    char out[8];
+    ASSERT_EQ(topten_clean_name("", out, sizeof out), TOPTEN_ERROR_NAME);
+    ASSERT_EQ(last_failure().status, TOPTEN_ERROR_NAME);
+    EXPECT_EQ(row.call(), row.status);
+    const topten_failure failure = last_failure();
+    EXPECT_EQ(failure.status, row.status);
+    EXPECT_EQ(failure.subject, row.subject);
+  }
+  // The ranking path's refusal: its subject is the ranking path's own
+  // business; its status is recorded.
+  char out[8];
+  ASSERT_EQ(topten_clean_name("", out, sizeof out), TOPTEN_ERROR_NAME);
+  char path[4096];
+  EXPECT_EQ(topten_ranking_path_utf8("a/b", "r.txt", path, sizeof path), TOPTEN_ERROR_ARGUMENT);
+  EXPECT_EQ(last_failure().status, TOPTEN_ERROR_ARGUMENT);
+
+  for (bool detail : {false, true}) {
+    SCOPED_TRACE(detail ? "topten_failure_detail" : "topten_failure_message");
+    leave_stale_failure();
+    const topten_failure stale = last_failure();
+    char text[4096];
+    const auto tell = detail ? topten_failure_detail : topten_failure_message;
+    EXPECT_EQ(tell(nullptr, text, sizeof text), TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(tell(&stale, text, 0), TOPTEN_ERROR_ARGUMENT);
+    EXPECT_EQ(tell(&stale, text, sizeof text), TOPTEN_OK);
+    const topten_failure after = last_failure();
+    EXPECT_EQ(memcmp(&after, &stale, sizeof after), 0);
   }
 }
 

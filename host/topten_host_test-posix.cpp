@@ -35,6 +35,8 @@ std::vector<int> overlapping_callers() { return {2, 8, 16}; }
 
 bool game_loop_calls_are_timed() { return true; }
 
+int reading_examples() { return 200; }
+
 uint32_t path_not_found_error() { return ENOENT; }
 
 namespace {
@@ -594,7 +596,7 @@ TEST(ToptenHostPosix, AnEntryThatRunsOutOfMemoryWritesNothing) {
   ScratchFolder folder;
   const std::string path = folder / "ranking.txt";
   const size_t junk = size_t{64} << 20;
-  // An unfinished request: all that follows its two lines is carried over.
+  // An old text made of one huge line: all of it is carried over.
   const std::string old_text = "Old\r\n5\r\n" + std::string(junk, 'j');
   write_bytes(path, old_text);
   write_bytes(path + ".sys", "3");

@@ -26,6 +26,8 @@ std::vector<int> overlapping_callers() { return {2, 3}; }
 
 bool game_loop_calls_are_timed() { return false; }
 
+int reading_examples() { return 25; }
+
 uint32_t path_not_found_error() { return ERROR_PATH_NOT_FOUND; }
 
 namespace {

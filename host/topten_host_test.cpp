@@ -323,7 +323,7 @@ TEST(ToptenHost, ARefusedCallRecordsNoSystemError) {
        TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE},
       {"enter, bad name",
        [&] { return topten_enter(program.c_str(), path.c_str(), "A-B", 1, &place); },
-       TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE},
+       TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NAME},
       {"start, no pending",
        [&] { return topten_enter_start(program.c_str(), path.c_str(), "A", 1, 1000, nullptr); },
        TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_NONE},
@@ -840,7 +840,7 @@ TEST(ToptenHostVersion, TheLibraryIsTheReleaseItsHeaderStates) {
                                std::to_string(TOPTEN_VERSION_MINOR) + "." +
                                std::to_string(TOPTEN_VERSION_PATCH);
   EXPECT_EQ(std::string(topten_version()), expected);
-  EXPECT_STREQ(topten_version(), "1.1.0");
+  EXPECT_STREQ(topten_version(), "1.2.0");
   // A call that cannot fail leaves the last failure alone.
   int place = -1;
   EXPECT_EQ(topten_enter(nullptr, nullptr, nullptr, 0, &place), TOPTEN_ERROR_ARGUMENT);

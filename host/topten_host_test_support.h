@@ -25,6 +25,10 @@ std::vector<int> overlapping_callers();
 // round trips (in an emulated machine above all).
 bool game_loop_calls_are_timed();
 
+// How many random rankings the reading test tries: fewer where each start
+// of the program costs what it costs under Wine.
+int reading_examples();
+
 // The system's error for a path whose folder does not exist: ENOENT
 // natively, ERROR_PATH_NOT_FOUND on Windows.
 uint32_t path_not_found_error();

@@ -75,6 +75,37 @@ bool is_finished_ranking(const char* text);
 // or is a finished ranking (the table is then cleared).
 int merge_submission(char* exchange, RankingTable* table);
 
+// A request the host library wrote over a ranking, told by a record it keeps
+// in the rank file from before the request is written until the program
+// writes the place there. Where the record does not name the exchange text
+// exactly, the text is a ranking and is read whole, whatever its lines or
+// labels look like: the same lines the program reads from a request's
+// ranking part. A record names the new request and, where the old text was
+// itself an unfinished request, that one too, so that a crash between the
+// two writes leaves whichever text stands recognised.
+constexpr int kRecordedRequests = 2;
+constexpr size_t kRequestRecordSize = 160;
+
+struct RequestMark {
+  size_t header_length;  // the name and score lines, CR LF included
+  size_t length;         // the whole text, up to its first NUL
+  uint64_t digest;
+};
+
+// The mark of the request `text` (up to its first NUL), whose first
+// `header_length` bytes are its name and score lines.
+RequestMark mark_request(const char* text, size_t header_length);
+
+// Writes the record of `count` marks (at most kRecordedRequests) into
+// `record` (kRequestRecordSize bytes), NUL-terminated; returns its length.
+// A record never reads as a place.
+size_t format_request_record(const RequestMark* marks, int count, char* record);
+
+// Where the ranking part of the exchange text `text` begins: past the
+// header of a request that `record` (the rank file's text; may be null)
+// names by its length and digest, and otherwise 0.
+size_t recorded_header_length(const char* text, const char* record);
+
 // Writes the ten ranking lines of `table` into `text` (kRankingTextSize
 // bytes), NUL-terminated. Returns the length of the text.
 size_t format_ranking(const RankingTable& table, char* text);

@@ -582,4 +582,61 @@ TEST(MergeSubmission, HandlesHugeHostileInputs) {
   }
 }
 
+// The record of a request the library wrote names that text alone: its
+// length and digest, with the header it skips. Anything else, a torn or
+// foreign record included, leaves the text read whole.
+TEST(RequestRecord, NamesExactlyTheTextsItWasMadeOf) {
+  const std::string old_request = "Old\r\n5\r\n" + lines({{"A", "9"}});
+  const std::string request = "Zed\x81\x40Z\r\n60\r\n" + lines({{"A", "9"}});
+  const RequestMark marks[] = {mark_request(request.c_str(), 14),
+                               mark_request(old_request.c_str(), 8)};
+  char record[kRequestRecordSize];
+  const size_t length = format_request_record(marks, 2, record);
+  const std::string whole(record, length);
+  ASSERT_EQ(whole.find("topten request\r\n"), 0u);
+  ASSERT_LT(length, kRequestRecordSize);
+  char one[kRequestRecordSize];
+  format_request_record(marks, 1, one);
+
+  std::string changed = request;
+  changed[20] ^= 1;
+  // Cut inside the first request's line: a record is written whole or
+  // over an older one, so a line that stands whole still tells the truth.
+  const std::string torn = whole.substr(0, whole.find("\r\n", 16) - 3);
+  std::string other_digest = whole;
+  other_digest[whole.find(' ', whole.find(' ') + 1) + 1] ^= 1;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string record;
+    size_t header;
+  };
+  const Case cases[] = {
+      {"the request", request, whole, 14},
+      {"the old request it was written over", old_request, whole, 8},
+      {"the old request, no longer recorded", old_request, one, 0},
+      {"a byte changed", changed, whole, 0},
+      {"a byte more", request + "x", whole, 0},
+      {"a byte less", request.substr(0, request.size() - 1), whole, 0},
+      {"the program's ranking", lines({{"A", "9"}, {"Zed", "60"}}), whole, 0},
+      {"a torn record", request, torn, 0},
+      {"a record torn after its first line", request, whole.substr(0, whole.size() - 3), 14},
+      {"a record with another digest", request, other_digest, 0},
+      {"the title alone", request, "topten request\r\n", 0},
+      {"a place", request, "3", 0},
+      {"no rank file", request, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(recorded_header_length(c.text.c_str(), c.record.c_str()), c.header);
+  }
+  EXPECT_EQ(recorded_header_length(request.c_str(), nullptr), 0u);
+  // A header the record claims past the text's end is no header.
+  const RequestMark past = {request.size() + 1, request.size(), marks[0].digest};
+  format_request_record(&past, 1, one);
+  EXPECT_EQ(recorded_header_length(request.c_str(), one), 0u);
+  // A record never reads as a place: its first byte is no digit.
+  EXPECT_FALSE(record[0] >= '0' && record[0] <= '9');
+}
+
 }  // namespace

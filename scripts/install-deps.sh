@@ -18,12 +18,17 @@ for part in "$@"; do
       # A game built from the installed kit and the Linux release archive:
       # by make with pkg-config, and checked with binutils' readelf and nm.
       want="$want make pkgconf binutils"
+      # The Python package's wheel installed offline into fresh venvs (pip,
+      # venv), type-checked (mypy) and its pygame sample played headless.
+      want="$want python3-pip python3-venv mypy python3-pygame"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the
       # test VM runs it from this machine's own files.
       # Python writes the release archive (cmake/make-zip.py).
       want="$want g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 locales python3"
+      # pip checks that the Windows wheels install for their platforms.
+      want="$want python3-pip"
       # LLVM's dlltool makes the Visual C++ import libraries; clang and
       # lld-link build the test program for the Visual C++ ABI against them.
       want="$want llvm clang lld"

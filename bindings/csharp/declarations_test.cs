@@ -141,7 +141,7 @@ static class DeclarationsTest
               Shown(ranking).EndsWith("/data/Game/ranking.txt") &&
                   System.IO.Directory.Exists(args[1] + "/data/Game"),
               Shown(ranking));
-        Same("topten_version", Marshal.PtrToStringAnsi(Topten.topten_version()), "1.1.0");
+        Same("topten_version", Marshal.PtrToStringAnsi(Topten.topten_version()), "1.2.0");
 
         byte[] clean = new byte[236];
         Same("topten_clean_name",

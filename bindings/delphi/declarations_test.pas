@@ -133,7 +133,7 @@ begin
   Check('topten_ranking_path_utf8''s path',
     (Copy(beside, Length(beside) - 21, 22) = '/data/Game/ranking.txt') and
     DirectoryExists(folder + '/data/Game'), beside);
-  SameText('topten_version', AnsiString(topten_version), '1.1.0');
+  SameText('topten_version', AnsiString(topten_version), '1.2.0');
 
   SameInt('topten_read_timed', topten_read_timed(PAnsiChar(exchange), 0, @entries[0]), Ok);
   SameText('topten_read_timed''s first name', AnsiString(PAnsiChar(@entries[0].name[0])), 'Bob');

@@ -20,13 +20,24 @@ import time
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import topten_host  # noqa: E402
-from topten_host import Status, Subject, ToptenError  # noqa: E402
-
 _BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "native")
-LIBRARY = os.environ.get("TOPTEN_HOST_LIBRARY") or os.path.join(_BUILD, "libtopten_host.so")
-PROGRAM = os.environ.get("TOPTEN_PROGRAM") or os.path.join(_BUILD, "topten")
+if os.environ.get("TOPTEN_LOWLEVEL_FROM_PACKAGE"):
+    # The module as the installed package holds it, topten.lowlevel, with
+    # the package's own library and program (the source tree stays off the
+    # path).
+    import topten
+    from topten import lowlevel as topten_host
+    assert "site-packages" in topten.__file__, topten.__file__
+    _DEFAULT_LIBRARY, _DEFAULT_PROGRAM = topten.library().path, topten.program_path()
+else:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import topten_host  # noqa: E402
+    _DEFAULT_LIBRARY = os.path.join(_BUILD, "libtopten_host.so")
+    _DEFAULT_PROGRAM = os.path.join(_BUILD, "topten")
+Status, Subject, ToptenError = topten_host.Status, topten_host.Subject, topten_host.ToptenError
+
+LIBRARY = os.environ.get("TOPTEN_HOST_LIBRARY") or _DEFAULT_LIBRARY
+PROGRAM = os.environ.get("TOPTEN_PROGRAM") or _DEFAULT_PROGRAM
 STAND_INS = os.environ.get("TOPTEN_STAND_INS") or _BUILD
 
 INT32_MIN = -(2**31)
@@ -125,6 +136,9 @@ def test_refuses_names_that_the_format_cannot_keep_and_writes_nothing(lib, tmp_p
     [
         ({"name": "Ann"}, TypeError),  # text needs an explicit encoding
         ({"name": b"Ann\0Lee"}, ValueError),  # C would see only "Ann"
+        ({"score": 5.5}, TypeError),  # would be cut to 5
+        ({"score": "5"}, TypeError),
+        ({"time_limit_ms": 1000.5}, TypeError),
         ({"score": 2**31}, ValueError),  # would wrap around in an int32_t
         ({"score": INT32_MIN - 1}, ValueError),
         ({"time_limit_ms": 2**32}, ValueError),  # would wrap around in an unsigned
@@ -463,10 +477,23 @@ def test_a_name_reads_back_as_typed_but_for_white_space_around_it(lib, text, nam
 
 
 @pytest.mark.parametrize("text", ["", "\u0301", "Ann\udc80", " \u3000\t"])
-def test_refuses_text_that_leaves_no_name_or_is_no_unicode(lib, text):
+def test_refuses_text_that_leaves_no_name_or_is_no_unicode(lib, tmp_path, text):
+    # An older failure first: the name's error must carry its own record.
+    with pytest.raises(ToptenError):
+        lib.enter(PROGRAM, tmp_path / "missing" / "r.txt", b"Ann", 5)
     with pytest.raises(ToptenError) as caught:
         lib.name_from_str(text)
     assert caught.value.status == Status.ERROR_NAME
+    failure = caught.value.failure
+    assert failure is not None
+    assert (failure.status, failure.subject, failure.path) == (Status.ERROR_NAME, Subject.NAME, b"")
+    assert "missing" not in lib.failure_message(failure)
+
+
+def test_the_name_calls_say_whether_the_name_shows_otherwise(lib):
+    assert lib.name_from_str_changed("Jean-Luc") == (b"Jean\x81\x7cLuc", False)
+    assert lib.name_from_str_changed("Zoë") == (b"Zoe", True)
+    assert lib.name_from_str_changed(" Ann") == (b"Ann", True)
 
 
 @pytest.mark.parametrize("call,argument,error", [
@@ -478,6 +505,62 @@ def test_refuses_text_that_leaves_no_name_or_is_no_unicode(lib, text):
 def test_name_conversion_takes_text_one_way_and_bytes_the_other(lib, call, argument, error):
     with pytest.raises(error):
         getattr(lib, call)(argument)
+
+
+@pytest.mark.parametrize("game_folder,file_name,error", [
+    ("Ga\0/../../etc", "r.txt", ValueError),  # C would see only "Ga"
+    ("Game", "r.txt\0", ValueError),
+    (5, "r.txt", TypeError),
+    ("Game", None, TypeError),
+])
+def test_the_ranking_path_takes_only_whole_text(lib, tmp_path, monkeypatch, game_folder,
+                                                file_name, error):
+    monkeypatch.setenv("XDG_DATA_HOME", str(tmp_path))
+    with pytest.raises(error):
+        lib.ranking_path(game_folder, file_name)
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("field,value", [
+    ("system_error", 2**40), ("system_error", -1), ("status", 2**31), ("subject", -(2**31) - 1),
+    ("path", b"a" * topten_host.FAILURE_PATH_SIZE), ("path", b"a\0b"),
+])
+def test_a_failure_record_that_c_would_wrap_or_cut_is_refused(lib, field, value):
+    fields = {"status": Status.ERROR_FILE, "system_error": 2, "subject": Subject.EXCHANGE_FILE,
+              "path": b"r.txt"}
+    fields[field] = value
+    failure = topten_host.Failure(**fields)
+    for tell in (lib.failure_message, lib.failure_detail):
+        with pytest.raises(ValueError):
+            tell(failure)
+
+
+def test_an_error_shows_its_path_as_text(lib, tmp_path):
+    path = tmp_path / "Zoë" / "ranking.txt"
+    with pytest.raises(ToptenError) as caught:
+        lib.enter(PROGRAM, path, b"Ann", 5)
+    assert '"%s' % path in str(caught.value)
+    assert "b'" not in str(caught.value)
+
+
+def test_a_pending_entry_may_be_cancelled_and_finishes_as_it_would_have(lib, tmp_path):
+    path = tmp_path / "ranking.txt"
+    path.write_bytes(FULL_RANKING)
+    with lib.start(PROGRAM, path, b"Zed", 95, PATIENT_MS) as pending:
+        pass  # a game that quits at once
+    assert pending.done and pending.cancelled
+    with pytest.raises(RuntimeError):
+        pending.poll()
+    deadline = time.monotonic() + WAIT_S
+    while shown(lib.read(path))[1] != (b"Zed", b"95"):
+        assert time.monotonic() < deadline, "the cancelled entry never finished"
+        time.sleep(0.05)
+    assert shown(lib.read(path)) == with_entry(FULL, 2, b"Zed", 95)
+    # An entry polled to its end is not cancelled by leaving the block.
+    with lib.start(PROGRAM, path, b"Amy", 5, PATIENT_MS) as pending:
+        while pending.poll() is None:
+            time.sleep(0.01)
+    assert not pending.cancelled and pending.poll() == 0
 
 
 def test_finds_a_file_beside_the_running_program(lib):
@@ -504,24 +587,27 @@ def test_loads_from_the_environment_and_the_module_functions_use_it(monkeypatch,
 
 
 @pytest.mark.skipif(sys.platform == "win32", reason="the installed kit's layout is native")
-@pytest.mark.parametrize("beside, in_kit, found", [
-    (True, True, "beside"),
-    (False, True, "kit"),
-    (False, False, "beside"),
+@pytest.mark.parametrize("present, found", [
+    (["beside.so.1", "beside.so", "kit.so.1"], "beside.so.1"),
+    (["beside.so", "kit.so.1"], "beside.so"),
+    (["kit.so.1", "kit.so"], "kit.so.1"),
+    (["kit.so"], "kit.so"),
+    ([], "beside.so.1"),
 ])
 def test_without_a_path_loads_the_library_beside_the_module_else_the_kits(
-        monkeypatch, tmp_path, beside, in_kit, found):
+        monkeypatch, tmp_path, present, found):
     # The module as the kit installs it: share/topten/python/ beside lib/.
+    # The file README says to ship is named by its SONAME, libtopten_host.so.1.
     module_folder = tmp_path / "share" / "topten" / "python"
     module_folder.mkdir(parents=True)
-    shutil.copy(topten_host.__file__, module_folder)
+    shutil.copy(topten_host.__file__, module_folder / "topten_host.py")
     (tmp_path / "lib").mkdir()
-    paths = {"beside": module_folder / "libtopten_host.so",
-             "kit": tmp_path / "lib" / "libtopten_host.so"}
-    if beside:
-        shutil.copy(LIBRARY, paths["beside"])
-    if in_kit:
-        shutil.copy(LIBRARY, paths["kit"])
+    paths = {}
+    for where, folder in (("beside", module_folder), ("kit", tmp_path / "lib")):
+        for suffix in ("so.1", "so"):
+            paths[where + "." + suffix] = folder / ("libtopten_host." + suffix)
+    for name in present:
+        shutil.copy(LIBRARY, paths[name])
     monkeypatch.delenv("TOPTEN_HOST_LIBRARY", raising=False)
     code = ("import sys; sys.path.insert(0, sys.argv[1]); import topten_host\n"
             "try:\n    print(topten_host.Library().path)\n"
@@ -707,7 +793,7 @@ def test_overlapping_calls_lose_nothing(lib, memory_folder, start_callers, calle
 
 
 def test_the_version_is_the_release(lib):
-    assert lib.version() == "1.1.0"
+    assert lib.version() == "1.2.0"
 
 
 def test_the_ranking_path_is_made_in_the_users_data_folder(lib, tmp_path, monkeypatch):

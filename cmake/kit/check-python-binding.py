@@ -18,7 +18,8 @@ library = topten_host.Library()
 problems = []
 if os.path.dirname(os.path.abspath(topten_host.__file__)) != sys.path[0]:
     problems.append(f"imported another binding: {topten_host.__file__}")
-if library.path != os.path.join(kit, "lib", "libtopten_host.so"):
+# By its SONAME, the file README says to ship.
+if library.path != os.path.join(kit, "lib", "libtopten_host.so.1"):
     problems.append(f"loaded {library.path}, not the kit's library")
 with tempfile.TemporaryDirectory() as scratch:
     ranking = os.path.join(scratch, "ranking.txt")

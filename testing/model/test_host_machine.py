@@ -5,8 +5,9 @@ entries with the real topten, with each stand-in that misbehaves and with no
 program at all, blocking or polled; reads; the place a score would win; names
 made fit; paths at and past the longest; the lock held by another launcher; a
 folder where a file should be; and the files a game may leave behind (a
-ranking of an earlier version, a request that was never carried out, a stale
-place, no exchange file). The machine keeps the files it expects with the
+ranking of an earlier version, the request and record of an entry killed
+before its program ran, another launcher's request, a stale place, no
+exchange file). The machine keeps the files it expects with the
 reference model, and after every step the status, the place, both files, the
 folder's other files and the ten entries read back must be exactly those.
 
@@ -64,33 +65,66 @@ WAIT_S = 60
 # The host's side of the protocol, as README and the header state it.
 
 
-def ranking_part(text):
-    """The ranking a file holds for the host: a finished ranking whole;
-    otherwise what follows its first two CR LF lines (the name and score lines
-    of a request that was never carried out), or nothing without them. A
+def digest(text):
+    """FNV-1a, 64 bits."""
+    value = 0xCBF29CE484222325
+    for byte in text:
+        value = ((value ^ byte) * 0x100000001B3) % 2**64
+    return value
+
+
+RECORD_TITLE = b"topten request\r\n"
+
+
+def request_record(marks):
+    """The rank file's text while requests (text, header length) stand
+    unfinished: the record that tells them from rankings."""
+    return RECORD_TITLE + b"".join(b"%d %d %016x\r\n" % (header, len(text), digest(text))
+                                   for text, header in marks)
+
+
+def recorded_header(text, rank):
+    """The header length of the request `text` where the rank file's text
+    `rank` names it exactly, else 0."""
+    if rank is None or not rank.startswith(RECORD_TITLE):
+        return 0
+    for line in rank[len(RECORD_TITLE):].split(b"\r\n")[:2]:
+        fields = line.split(b" ")
+        if len(fields) == 3 and int(fields[1]) == len(text) and int(fields[2], 16) == digest(text):
+            return int(fields[0])
+    return 0
+
+
+def ranking_part(text, rank):
+    """The ranking a file holds for the host: the whole text, read as the
+    program reads a request's ranking part, or what follows the header of a
+    request the library wrote and the rank file's record still names. A
     missing file is an empty ranking."""
-    if text is None or model.is_finished_ranking(text):
-        return text or b""
-    first = text.find(b"\r\n")
-    second = text.find(b"\r\n", first + 2) if first >= 0 else -1
-    return text[second + 2 :] if second >= 0 else b""
+    text = (text or b"").split(b"\0", 1)[0]
+    return text[recorded_header(text, rank):]
 
 
-def request(name, score, old):
-    """The exchange file the host writes for an entry, above the old ranking."""
-    return name + b"\r\n" + b"%d" % score + b"\r\n" + ranking_part(old)
+def request(name, score, old, old_rank):
+    """The exchange file the host writes for an entry above the old ranking,
+    and the record it puts in the rank file first."""
+    header = name + b"\r\n" + b"%d" % score + b"\r\n"
+    old = (old or b"").split(b"\0", 1)[0]
+    old_header = recorded_header(old, old_rank)
+    req = header + old[old_header:]
+    marks = [(req, len(header))] + ([(old, old_header)] if old_header else [])
+    return req, request_record(marks)
 
 
-def shown(text):
+def shown(text, rank):
     """The ten (place, name, score text, value) that a read gives of `text`."""
-    lines = model.read_ranking_lines(ranking_part(text), 0)
+    lines = model.read_ranking_lines(ranking_part(text, rank), 0)
     lines += [(b"", b"")] * (model.SLOTS - len(lines))
     return [(i + 1, name, score, model.score_value(score)) for i, (name, score) in enumerate(lines)]
 
 
-def place_for(text, score):
+def place_for(text, rank, score):
     """The place `score` would win in the ranking `text` holds."""
-    return model.merge(request(b"x", score, text))[0]
+    return model.merge(request(b"x", score, text, rank)[0])[0]
 
 
 def is_valid_name(name):
@@ -114,7 +148,7 @@ REAL, MISSING, NOT_EXECUTABLE = "real", "missing", "folder"
 SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS = "sleeps", "enters_sleeps", "garbles_sleeps"
 ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE = "enters_no_place", "does_nothing", "odd_place"
 STAND_INS_DRAWN = [ENTERS_NO_PLACE, DOES_NOTHING, ODD_PLACE, MISSING, NOT_EXECUTABLE] * 6 + [
-    SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS]
+    SLEEPS, SLEEPS, ENTERS_SLEEPS, GARBLES_SLEEPS]
 TIME_LIMITS = {SLEEPS: 300, ENTERS_SLEEPS: 1500, GARBLES_SLEEPS: 1500}
 PATIENT_MS = 60000
 
@@ -142,14 +176,15 @@ def programs_running_on(path):
     return found
 
 
-def outcome(kind, req):
+def outcome(kind, written):
     """(status, place, exchange bytes, rank file bytes) after an entry that
-    wrote `req`."""
+    wrote `written`, the request and its record."""
+    req, record = written
     if kind in (REAL, ENTERS_SLEEPS, ENTERS_NO_PLACE):
         exchange, rank = model.run_files(req)
         return Status.OK, int(rank), exchange, b"" if kind == ENTERS_NO_PLACE else rank
     if kind == GARBLES_SLEEPS:
-        return Status.ENTERED_PLACE_UNKNOWN, None, GARBLED, b""
+        return Status.ENTERED_PLACE_UNKNOWN, None, GARBLED, record
     status = {
         SLEEPS: Status.ERROR_TIME_LIMIT,
         DOES_NOTHING: Status.ERROR_NOT_ENTERED,
@@ -157,7 +192,7 @@ def outcome(kind, req):
         MISSING: Status.ERROR_NOT_STARTED,
         NOT_EXECUTABLE: Status.ERROR_NOT_STARTED,
     }[kind]
-    return status, None, req, b"11" if kind == ODD_PLACE else b""
+    return status, None, req, record
 
 
 # ---------------------------------------------------------------------------
@@ -281,7 +316,7 @@ class HostMachine(RuleBasedStateMachine):
                 f.write(data)
 
     def ranking(self):
-        return shown(self.exchange)
+        return shown(self.exchange, self.rank)
 
     # A name with a space, and one whose last character's second byte is 5C,
     # the byte of a backslash.
@@ -368,13 +403,13 @@ class HostMachine(RuleBasedStateMachine):
             assert status == Status.ERROR_NAME
             return
         before = self.ranking()
-        expected_status, expected_place, exchange, rank = outcome(kind, request(name, score, self.exchange))
+        expected_status, expected_place, exchange, rank = outcome(kind, request(name, score, self.exchange, self.rank))
         if kind in (ENTERS_SLEEPS, GARBLES_SLEEPS) and status == Status.ERROR_TIME_LIMIT:
             # Ended at its short limit before it got to its work, on a busy
             # machine: then exactly as a stand-in that only sleeps.
             event("%s: ended before its work" % kind)
             expected_status, expected_place, exchange, rank = outcome(
-                SLEEPS, request(name, score, self.exchange))
+                SLEEPS, request(name, score, self.exchange, self.rank))
         assert (status, place) == (expected_status, expected_place), kind
         assert failure.status == status
         if status == Status.ERROR_NOT_STARTED:
@@ -408,7 +443,7 @@ class HostMachine(RuleBasedStateMachine):
         # Whatever it made, an entry takes.
         status, place, _ = self.enter(PROGRAM, self.path, name, score, PATIENT_MS, True)
         expected_status, expected_place, self.exchange, self.rank = outcome(
-            REAL, request(name, score, self.exchange))
+            REAL, request(name, score, self.exchange, self.rank))
         assert (status, place) == (expected_status, expected_place)
 
     # -- reading -------------------------------------------------------------
@@ -422,7 +457,7 @@ class HostMachine(RuleBasedStateMachine):
     @rule(score=scores, tie=ties, longest=st.booleans())
     def ask_place(self, score, tie, longest):
         score = score_of(score, tie, self.ranking())
-        assert self.lib.place_for(self.path_form(longest), score) == place_for(self.exchange, score)
+        assert self.lib.place_for(self.path_form(longest), score) == place_for(self.exchange, self.rank, score)
 
     # -- refusals ------------------------------------------------------------
 
@@ -460,7 +495,7 @@ class HostMachine(RuleBasedStateMachine):
                 # Readers share the lock.
                 read = [(e.place, e.name, e.score_text, e.score) for e in self.lib.read(self.path)]
                 assert read == self.ranking()
-                assert self.lib.place_for(self.path, score) == place_for(self.exchange, score)
+                assert self.lib.place_for(self.path, score) == place_for(self.exchange, self.rank, score)
         finally:
             os.close(fd)
 
@@ -497,10 +532,23 @@ class HostMachine(RuleBasedStateMachine):
 
     # -- files the game may leave ---------------------------------------------
 
+    @rule(name=short_names, score=scores, written=st.sampled_from(["record", "both"]))
+    def crash_in_entry(self, name, score, written):
+        """The game killed in an entry before its program ran: after the
+        record went to the rank file, or after the request too. The request
+        is told by its record, however its ranking looks."""
+        req, record = request(name, score, self.exchange, self.rank)
+        self.rank = record
+        self.write(b".sys", self.rank)
+        if written == "both":
+            self.exchange = req
+            self.write(b"", self.exchange)
+
     @rule(name=short_names, score=scores, stale_rank=st.sampled_from([None, b"", b"3", b"0"]))
-    def leave_request(self, name, score, stale_rank):
-        """A request written, and then the game crashed before its entry ended."""
-        self.exchange = request(name, score, self.exchange)
+    def leave_request_of_another_launcher(self, name, score, stale_rank):
+        """A request another launcher wrote and never ran, with no record:
+        it is read as the program would read it, as a ranking."""
+        self.exchange = request(name, score, self.exchange, self.rank)[0]
         self.write(b"", self.exchange)
         if stale_rank is not None:
             self.rank = stale_rank
@@ -583,4 +631,4 @@ def test_an_entry_through_a_link_at_the_longest_path_writes_its_target():
         assert lib.enter(PROGRAM, path, b"Ann", 5) == 1
         assert os.path.islink(folder + b"/ex.txt")
         with open(folder + b"/" + LINK_TARGET, "rb") as f:
-            assert f.read() == model.run_files(request(b"Ann", 5, None))[0]
+            assert f.read() == model.run_files(request(b"Ann", 5, None, None)[0])[0]

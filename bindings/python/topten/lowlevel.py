@@ -1,0 +1,1 @@
+../topten_host.py

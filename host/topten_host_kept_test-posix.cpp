@@ -439,31 +439,32 @@ Told enter_with_faults(const std::string& path, const std::string& fail) {
   return told;
 }
 
-// The rank file holds an earlier place; the disk fails while its empty
-// replacement is made or flushed. The entry stops there, naming the rank
-// file, and the exchange file is left as it was: a stale place must never
-// be read as this run's. A fault at the exchange file's own replacement,
-// for contrast, names that file, after the rank file was emptied.
-TEST(ToptenHostFailures, ARankFileTheDiskCannotEmptyStopsTheEntry) {
+// The rank file holds an earlier place; the disk fails while its
+// replacement (the entry's record, written before the request) is made,
+// flushed or renamed. The entry stops there, naming the rank file, and the
+// exchange file is left as it was: a stale place must never be read as this
+// run's. A fault at the exchange file's own replacement, for contrast, names
+// that file, after the rank file's stale place was replaced.
+TEST(ToptenHostFailures, ARankFileTheDiskCannotClearStopsTheEntry) {
   struct Case {
     const char* fail;
     int error;
     topten_failure_subject subject;
-    const char* rank_after;
+    bool stale_place_stays;
   };
   // The first file made is the rank file's replacement, the second the
   // exchange file's; the second flush is of the rank file's folder.
   const Case cases[] = {
-      {"fsync:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
-      {"fsync:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, "3"},
-      {"openat:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, "3"},
-      {"openat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
-      {"renameat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
+      {"fsync:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, true},
+      {"fsync:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, true},
+      {"openat:1:ENOSPC", ENOSPC, TOPTEN_SUBJECT_RANK_FILE, true},
+      {"openat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, true},
+      {"renameat:1:EIO", EIO, TOPTEN_SUBJECT_RANK_FILE, true},
       // The temporary file cannot be removed either: the rename's reason is
       // still the one told.
-      {"renameat:1:EIO,unlinkat:1:EBUSY", EIO, TOPTEN_SUBJECT_RANK_FILE, "3"},
-      {"fsync:3:EIO", EIO, TOPTEN_SUBJECT_EXCHANGE_FILE, ""},
-      {"fsync:3:ENOSPC", ENOSPC, TOPTEN_SUBJECT_EXCHANGE_FILE, ""},
+      {"renameat:1:EIO,unlinkat:1:EBUSY", EIO, TOPTEN_SUBJECT_RANK_FILE, true},
+      {"fsync:3:EIO", EIO, TOPTEN_SUBJECT_EXCHANGE_FILE, false},
+      {"fsync:3:ENOSPC", ENOSPC, TOPTEN_SUBJECT_EXCHANGE_FILE, false},
   };
   const std::string old = ranking_line(1, "Old", "9") + empty_slots_from(2);
   for (const Case& c : cases) {
@@ -479,7 +480,12 @@ TEST(ToptenHostFailures, ARankFileTheDiskCannotEmptyStopsTheEntry) {
     EXPECT_EQ(told.error, static_cast<unsigned long>(c.error));
     EXPECT_EQ(told.path, c.subject == TOPTEN_SUBJECT_RANK_FILE ? path + ".sys" : path);
     EXPECT_EQ(read_bytes(path), old);
-    EXPECT_EQ(read_bytes(path + ".sys"), c.rank_after);
+    if (c.stale_place_stays) {
+      EXPECT_EQ(read_bytes(path + ".sys"), "3");
+    } else {
+      EXPECT_EQ(read_bytes(path + ".sys").rfind("topten request\r\n", 0), 0u)
+          << read_bytes(path + ".sys");
+    }
     std::vector<std::string> left = folder.entries();
     if (strstr(c.fail, "unlinkat") && !left.empty() && left[0].rfind(".topten-", 0) == 0) {
       left.erase(left.begin());  // what no call could remove

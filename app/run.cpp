@@ -16,6 +16,7 @@ const char kRankSuffix[] = ".sys";
 // platform allows; the platform's own limit is checked against the path.
 constexpr size_t kRankPathSize = 4096;
 char g_rank_path[kRankPathSize];
+
 RankingTable g_table;
 char g_ranking_text[kRankingTextSize];
 char g_place_text[kPlaceTextSize];
@@ -57,13 +58,18 @@ int run_update(char* tail) {
   format_ranking(g_table, g_ranking_text);
   format_place(place, g_place_text);
 
-  // A rank file the run may not write would keep an old place beside the
-  // new ranking, so the ranking is not replaced either.
+  // A rank file the run may not write (or no regular file) would keep an old
+  // place beside the new ranking, so the ranking is not replaced either.
   if (refuses_writing(g_rank_path)) return 0;
+
+  // An entry that could not have its lock file holds its lock on the
+  // exchange file itself, which a replacement would leave on the old file:
+  // it is rewritten in place.
+  const WriteWay way = ranking_is_locked(exchange_path) ? WriteWay::kInPlace : WriteWay::kReplace;
 
   // The rank file tells the game that the exchange file holds the new
   // ranking, so it is written only once that is true.
-  if (write_text_file(exchange_path, g_ranking_text)) {
+  if (write_text_file(exchange_path, g_ranking_text, way)) {
     write_text_file(g_rank_path, g_place_text);
   }
   return 0;

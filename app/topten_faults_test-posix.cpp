@@ -76,15 +76,15 @@ TEST(ToptenFaults, AWriteRefusedByTheDiskKeepsTheOldRankingAndTheOldPlace) {
 }
 
 // Each system call of the run failing in its typical ways. The calls of a
-// run, in order: open and read of the exchange file; for each of the two
-// files openat of the temporary file, write, fsync, close, renameat (and
-// close of the folder); after a refusal, unlinkat of the temporary file and
-// openat, write, fsync, close of the plain rewrite.
+// run, in order: open, read and close of the exchange file; open and close
+// of it again, to see whether an entry locked it; for each of the two files
+// open of the folder, unlinkat of a leftover temporary file, openat of the
+// new one, write, fsync, close, renameat (and close of the folder); after a
+// refusal, unlinkat of the temporary file and openat, write, fsync, close of
+// the rewrite in place.
 TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
   const Scene s = scene();
-  // kCutRewrite: a plain rewrite that the disk refused part-way leaves what
-  // the disk took, as any plain write would; the rank file stays old.
-  enum Outcome { kOld, kNew, kNewExchangeOldRank, kCutRewrite };
+  enum Outcome { kOld, kNew, kNewExchangeOldRank };
   struct Case {
     const char* fail;
     Outcome outcome;
@@ -107,7 +107,7 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
       {"write:1:EINTR", kNew},
       {"write:1:short", kNew},
       {"fsync:1:EIO", kOld},
-      {"close:2:EIO", kOld},
+      {"close:3:EIO", kOld},
       {"openat:1:ENOSPC", kOld},
       {"renameat:1:EIO", kOld},
       // The folder refuses the temporary file or the rename: plain rewrite.
@@ -116,17 +116,20 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
       {"renameat:1:EACCES", kNew},
       {"renameat:1:EPERM", kNew},
       {"renameat:1:EBUSY", kNew},
-      {"open:2:EACCES", kNew},      // the folder may not be listed
+      {"open:3:EACCES", kNew},      // the folder may not be listed
+      {"open:2:EMFILE", kNew},      // no lock seen: the replacement
       {"renameat:2:EACCES", kNew},  // the rank file rewritten in place
       {"renameat:1:EACCES,write:2:short", kNew},
       // The plain rewrite itself failing (calls after the refused rename).
       {"renameat:1:EACCES,openat:2:EACCES", kOld},
-      {"renameat:1:EACCES,write:2:ENOSPC", kCutRewrite},
+      // The disk refusing part of the rewrite: the old text goes back.
+      {"renameat:1:EACCES,write:2:ENOSPC", kOld},
+      {"renameat:1:EACCES,write:2:ENOSPC,write:3:ENOSPC", kOld},
       // ... or not flushing: the text is there, but not reported as written.
       {"renameat:1:EACCES,fsync:2:EIO", kNewExchangeOldRank},
       // (and the rank file is not even tried: its temporary file would stay)
-      {"renameat:1:EACCES,fsync:2:EIO,unlinkat:2:EIO", kNewExchangeOldRank},
-      {"renameat:1:EACCES,close:3:EIO", kNewExchangeOldRank},
+      {"renameat:1:EACCES,fsync:2:EIO,unlinkat:3:EIO", kNewExchangeOldRank},
+      {"renameat:1:EACCES,close:4:EIO", kNewExchangeOldRank},
       // The rank file's own write failing after the exchange file's.
       {"write:2:ENOSPC", kNewExchangeOldRank},
       {"renameat:2:EIO", kNewExchangeOldRank},
@@ -141,9 +144,7 @@ TEST(ToptenFaults, EveryFailingCallLeavesNoLieAndNoTemporaryFile) {
     expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
     const bool new_exchange = c.outcome == kNew || c.outcome == kNewExchangeOldRank;
     const bool new_rank = c.outcome == kNew;
-    if (c.outcome != kCutRewrite) {
-      EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange ? s.new_exchange : s.old_exchange);
-    }
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), new_exchange ? s.new_exchange : s.old_exchange);
     EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), new_rank ? s.new_rank : s.old_rank);
     EXPECT_TRUE(leftovers(folder).empty());
   }
@@ -177,16 +178,26 @@ TEST(ToptenFaults, AKillWhileWritingTheExchangeFileKeepsTheOldRanking) {
   EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), s.old_rank);
 }
 
-TEST(ToptenFaults, ARankFileThatCannotBeWrittenStillLeavesTheNewRanking) {
+// A folder, FIFO or device node where the rank file should be is never
+// replaced, and the ranking is not written either: no run.
+TEST(ToptenFaults, ARankPathThatIsNoRegularFileStopsTheRun) {
   const Scene s = scene();
-  ScratchFolder folder;
-  write_bytes(folder / "ex.txt", s.old_exchange);
-  make_folder(folder / "ex.txt.sys");
-  ProcessOutcome outcome = run_topten_under(kTail, folder.path(), ChildConditions());
-  ASSERT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(read_bytes(folder / "ex.txt"), s.new_exchange);
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    ScratchFolder folder;
+    write_bytes(folder / "ex.txt", s.old_exchange);
+    if (fifo) {
+      ASSERT_EQ(mkfifo((folder / "ex.txt.sys").c_str(), 0600), 0);
+    } else {
+      make_folder(folder / "ex.txt.sys");
+    }
+    expect_quiet_exit(run_topten_under(kTail, folder.path(), ChildConditions()));
+    EXPECT_EQ(read_bytes(folder / "ex.txt"), s.old_exchange);
+    struct stat info;
+    ASSERT_EQ(lstat((folder / "ex.txt.sys").c_str(), &info), 0);
+    EXPECT_TRUE(fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ex.txt", "ex.txt.sys"}));
+  }
 }
 
 TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
@@ -218,24 +229,26 @@ TEST(ToptenFaults, ALinkedExchangeFileStaysALinkAndItsTargetGetsTheRanking) {
   }
 }
 
-// A temporary name already in use is passed over for the next one, a hundred
-// times at most; the write never reuses an existing entry.
-TEST(ToptenFaults, ATemporaryNameInUseIsSkippedAHundredTimesAtMost) {
+// Runs killed at every point of their writes, one after another in one
+// folder, leave at most one temporary file per file, by its fixed name; the
+// next whole run replaces them, and none is left.
+TEST(ToptenFaults, TemporaryFilesOfKilledRunsNeverPileUp) {
   const Scene s = scene();
-  for (unsigned taken : {1u, 99u, 100u}) {
-    SCOPED_TRACE(taken);
-    ScratchFolder folder;
+  ScratchFolder folder;
+  for (int crash_at = 1; crash_at <= 12; ++crash_at) {
+    SCOPED_TRACE(crash_at);
     lay_out(folder, s);
     ChildConditions conditions;
-    conditions.taken_temporary_names = taken;
-    expect_quiet_exit(run_topten_under(kTail, folder.path(), conditions));
-    const bool written = taken < 100;
-    EXPECT_EQ(read_bytes(folder / "ex.txt"), written ? s.new_exchange : s.old_exchange);
-    EXPECT_EQ(read_bytes(folder / "ex.txt.sys"), written ? s.new_rank : s.old_rank);
+    conditions.crash_at = crash_at;
+    run_topten_under(kTail, folder.path(), conditions);
     const std::vector<std::string> others = leftovers(folder);
-    EXPECT_EQ(others.size(), taken);  // only the names taken beforehand
-    for (const std::string& name : others) EXPECT_EQ(read_bytes(folder / name), "") << name;
+    EXPECT_LE(others.size(), 2u);
+    for (const std::string& name : others) EXPECT_EQ(name.rfind(".topten-", 0), 0u) << name;
   }
+  lay_out(folder, s);
+  expect_quiet_exit(run_topten_under(kTail, folder.path(), ChildConditions()));
+  EXPECT_EQ(read_bytes(folder / "ex.txt"), s.new_exchange);
+  EXPECT_TRUE(leftovers(folder).empty());
 }
 
 // A link that cannot be read when the writer comes to follow it (it vanished

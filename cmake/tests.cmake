@@ -90,7 +90,7 @@ add_dependencies(topten_test topten)
 # The host library against the real program, and stand-ins for programs
 # that misbehave in one way each (see testing/stand_in.cpp).
 set(stand_ins sleeps enters_sleeps garbles_sleeps enters_no_place odd_place removes echoes
-              does_nothing enters_cut empties)
+              does_nothing waits_enters enters_cut empties)
 foreach(stand_in ${stand_ins})
   add_executable(stand_in_${stand_in} testing/stand_in.cpp)
   string(TOUPPER "STAND_IN_${stand_in}" mode)
@@ -112,7 +112,8 @@ set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 else()
-  list(APPEND host_platform_tests host/topten_host_kept_test-posix.cpp)
+  list(APPEND host_platform_tests host/topten_host_check_test-posix.cpp
+       host/topten_host_kept_test-posix.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
@@ -408,6 +409,15 @@ if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
       ENVIRONMENT "TOPTEN_BINARY=${model_binary};TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1;TOPTEN_HYPOTHESIS_PROFILE=${hypothesis_profile}"
       TIMEOUT 5400)
   endforeach()
+
+  # An entry killed at each of its system calls, the program's and the
+  # library's, on every write path (fileio/write_paths_crash_test.py).
+  add_test(NAME write_paths_crash
+           COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+                   ${PROJECT_SOURCE_DIR}/fileio/write_paths_crash_test.py)
+  set_tests_properties(write_paths_crash PROPERTIES
+    ENVIRONMENT "TOPTEN_BINARY=$<TARGET_FILE:topten>;HOST_CALLER=$<TARGET_FILE:host_caller>;TOPTEN_KEYWORD=${TOPTEN_KEYWORD};PYTHONDONTWRITEBYTECODE=1"
+    TIMEOUT 5400)
 
   # The example game's output and exit status for each way an entry goes.
   add_test(NAME host_example_cases

@@ -1,6 +1,7 @@
 // POSIX file access: plain open/read for reading, and a crash-safe
-// replacement (temporary file, fsync, rename) for writing, with the plain
-// rewrite where the folder refuses the replacement.
+// replacement (temporary file, fsync, rename) for writing, with the rewrite
+// in place, which never empties the file, where the folder refuses the
+// replacement.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,25 +19,41 @@ const size_t kPathLimit = PATH_MAX;
 
 size_t path_units(const char* path) { return strlen(path); }
 
+namespace {
+
+// Whether `info` is of a regular file; else errno says why not: a folder
+// holds no text (EISDIR), and a device, FIFO or socket is no file to read or
+// write (EINVAL).
+bool is_regular(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+}  // namespace
+
 char* read_whole_file(const char* path, bool* missing) {
   if (missing) *missing = false;
   if (!path) return nullptr;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Opening a device or a FIFO can act on it (or wait for a writer): such a
+  // path is looked at first and never opened.
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    if (missing) *missing = errno == ENOENT;
+    return nullptr;
+  }
+  if (!is_regular(info)) return nullptr;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_size < 0 ||
+  // What was opened may have been put there since it was looked at.
+  if (fstat(fd, &info) != 0 || !is_regular(info) || info.st_size < 0 ||
       static_cast<uint64_t>(info.st_size) >= UINT64_C(0xFFFFFFFF)) {
+    int error = errno;
     close(fd);
-    return nullptr;
-  }
-  // A folder opens for reading but holds no text: it is no file to read, as
-  // it is on Windows, not an empty one.
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
-    errno = EISDIR;
+    errno = error;
     return nullptr;
   }
   size_t size = static_cast<size_t>(info.st_size);
@@ -129,19 +147,24 @@ bool resolve_links(const char* path, char* resolved) {
   }
 }
 
-// Creates a new, empty temporary file in the folder `dir` and puts its name
-// into `name`. Never follows or reuses an existing entry.
-int create_temporary(int dir, char* name, size_t name_size) {
-  // Shared by the threads of a game that enters results through the host
-  // library.
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    snprintf(name, name_size, ".topten-%ld-%u.tmp", static_cast<long>(getpid()),
-             __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED));
-    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The temporary file's name for the target `base`: fixed for each target
+// (FNV-1a of its name), so a writer killed before its rename leaves at most
+// one file per target, which the next writer, under the same lock, removes.
+void temporary_name(const char* base, char* name, size_t name_size) {
+  uint64_t hash = UINT64_C(0xcbf29ce484222325);
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(base); *c; ++c) {
+    hash = (hash ^ *c) * UINT64_C(0x100000001b3);
   }
-  return -1;
+  snprintf(name, name_size, ".topten-%016llx.tmp", static_cast<unsigned long long>(hash));
+}
+
+// Creates a new, empty temporary file for `base` in the folder `dir` and
+// puts its name into `name`. What a killed writer left at that name goes
+// first; the new file never follows or reuses an existing entry.
+int create_temporary(int dir, const char* base, char* name, size_t name_size) {
+  temporary_name(base, name, name_size);
+  unlinkat(dir, name, 0);  // nothing there, or a leftover: either way it is gone
+  return openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 enum class Replace { kDone, kFailed, kRefused };
@@ -155,7 +178,7 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
   bool replacing = fstatat(dir, base, &old_info, 0) == 0 && S_ISREG(old_info.st_mode);
 
   char temporary[64];
-  int fd = create_temporary(dir, temporary, sizeof temporary);
+  int fd = create_temporary(dir, base, temporary, sizeof temporary);
   if (fd < 0) return is_refusal(errno) ? Replace::kRefused : Replace::kFailed;
   if (replacing) {
     if (fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
@@ -179,24 +202,68 @@ Replace replace_in_folder(int dir, const char* base, const char* text) {
   return is_refusal(error) ? Replace::kRefused : Replace::kFailed;
 }
 
-// The plain rewrite of an existing file, where its folder refuses the
-// replacement (`refusal` is the folder's reason): truncate, write, flush.
-// With no file to rewrite, the folder's refusal is the cause, not the
-// missing file.
+// The rewrite in place, where its folder refuses the replacement
+// (`refusal` is the folder's reason; 0 for a file that carries its own lock,
+// which is created where missing). The new text goes over the old in one
+// write, with a NUL after it where the old text runs on, and only then is
+// the file cut to the new length: a kill at any moment leaves the old text
+// or the new one, as every reader stops at the first NUL. Where the disk
+// refuses part of the new text, the old one is written back. With no file to
+// rewrite, the folder's refusal is the cause, not the missing file.
 int rewrite_in_place(int dir, const char* base, const char* text, int refusal) {
-  int fd = openat(dir, base, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // A replacement killed before its rename may have left its temporary
+  // file; this writer holds the same lock, so it is no one else's. (Without
+  // the folder open, `base` is the whole path and there is none to find.)
+  if (dir != AT_FDCWD) {
+    char temporary[64];
+    temporary_name(base, temporary, sizeof temporary);
+    unlinkat(dir, temporary, 0);
+  }
+  const int create = refusal == 0 ? O_CREAT : 0;
+  int fd =
+      openat(dir, base, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | create, 0666);
   if (fd < 0) {
-    if (errno == ENOENT) errno = refusal;
+    if (errno == ENOENT && refusal != 0) errno = refusal;
     return 0;
   }
-  bool written = write_all(fd, text, strlen(text)) && fsync(fd) == 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !is_regular(info)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return 0;
+  }
+  const size_t length = strlen(text);
+  const size_t old_length = static_cast<size_t>(info.st_size);
+  // The old text, to put back should the disk refuse part of the new one.
+  char* old_text = static_cast<char*>(malloc(old_length + 1));
+  size_t kept = 0;
+  while (old_text && kept < old_length) {
+    ssize_t got = pread(fd, old_text + kept, old_length - kept, static_cast<off_t>(kept));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    kept += static_cast<size_t>(got);
+  }
+  // The text's own NUL marks its end over what is left of the old one.
+  const size_t marked = old_length > length ? length + 1 : length;
+  bool written = write_all(fd, text, marked);
+  if (!written && old_text && kept == old_length) {
+    int error = errno;
+    if (lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, old_text, old_length) &&
+        ftruncate(fd, static_cast<off_t>(old_length)) == 0) {
+      fsync(fd);
+    }
+    errno = error;
+  }
+  free(old_text);
+  written = written && ftruncate(fd, static_cast<off_t>(length)) == 0 && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   return written ? 1 : 0;
 }
 
 }  // namespace
 
-int write_text_file(const char* path, const char* text) {
+int write_text_file(const char* path, const char* text, WriteWay way) {
   if (!path || !text) return 0;
   char target[PATH_MAX];
   if (!resolve_links(path, target)) return 0;
@@ -222,7 +289,17 @@ int write_text_file(const char* path, const char* text) {
   int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     // A folder that may not be listed can still hold a writable file.
+    if (way == WriteWay::kInPlace) return rewrite_in_place(AT_FDCWD, target, text, 0);
     return is_refusal(errno) ? rewrite_in_place(AT_FDCWD, target, text, errno) : 0;
+  }
+  // Only a regular file is written; a device, FIFO, socket or folder stays
+  // as it is (links were followed above).
+  struct stat info;
+  if (fstatat(dir, base, &info, AT_SYMLINK_NOFOLLOW) == 0 && !is_regular(info)) {
+    int error = errno;
+    close(dir);
+    errno = error;
+    return 0;
   }
   // The rename needs only the folder's permission, so it would replace a
   // file the caller may not write. A plain open for writing would refuse
@@ -230,6 +307,11 @@ int write_text_file(const char* path, const char* text) {
   if (faccessat(dir, base, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno)) {
     close(dir);
     return 0;
+  }
+  if (way == WriteWay::kInPlace) {
+    int result = rewrite_in_place(dir, base, text, 0);
+    close(dir);
+    return result;
   }
   Replace outcome = replace_in_folder(dir, base, text);
   // Never after a refused byte: that would truncate the old file on the very
@@ -246,5 +328,22 @@ bool refuses_writing(const char* path) {
   // Judged at the file the writer would write: a link's target.
   char target[PATH_MAX];
   if (!resolve_links(path, target)) return false;
+  struct stat info;
+  if (lstat(target, &info) == 0 && !is_regular(info)) return true;
   return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && is_write_refusal(errno);
+}
+
+const uint64_t kRankingLockOffset = 0;  // flock takes the whole file
+
+bool ranking_is_locked(const char* path) {
+  if (!path) return false;
+  struct stat info;
+  // Looked at before it is opened, as a device or FIFO must not be.
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  // A lock of this open's own would conflict with any held by another.
+  bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // and with it the lock it may have taken
+  return locked;
 }

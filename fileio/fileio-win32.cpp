@@ -1,6 +1,7 @@
 // Windows file access through kernel32: a plain read, and a crash-safe
-// replacement (temporary file, flush, MoveFileEx) for writing, with the plain
-// rewrite where the replacement is refused. The replacement carries the old
+// replacement (temporary file, flush, MoveFileEx) for writing, with the
+// rewrite in place, which never empties the file, where the replacement is
+// refused. The replacement carries the old
 // file's attributes over. Paths come in UTF-8 and go to the wide calls in
 // UTF-16, so that no folder is out of reach in any ANSI code page.
 #include <stdint.h>
@@ -49,6 +50,34 @@ void release_wide_path(wchar_t* wide) {
   SetLastError(error);
 }
 
+// Whether an open handle is of a file on a disk; else the system's error
+// says why not. A device (NUL, a serial port, a console) opens like a file
+// but holds no ranking.
+bool is_disk_file(HANDLE file) {
+  if (GetFileType(file) == FILE_TYPE_DISK) return true;
+  SetLastError(ERROR_BAD_FILE_TYPE);
+  return false;
+}
+
+// Whether an existing `path` is something other than a regular file: a
+// folder, or a device (a name such as NUL or \\.\COM1), which is opened
+// without access, so that nothing is done to it. False for a regular or a
+// missing file. Sets the system's error when true.
+bool is_no_regular_file(const wchar_t* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_DIRECTORY);
+    return true;
+  }
+  HANDLE file =
+      CreateFileW(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool device = !is_disk_file(file);
+  CloseHandle(file);
+  if (device) SetLastError(ERROR_BAD_FILE_TYPE);
+  return device;
+}
+
 }  // namespace
 
 char* read_whole_file(const char* path, bool* missing) {
@@ -58,12 +87,22 @@ char* read_whole_file(const char* path, bool* missing) {
   if (!wide) return nullptr;
   // Every sharing a holder may ask for: a game that still holds its
   // ranking open for writing (fopen "r+") must not stop the entry.
+  // A device is never opened for reading, which could act on it.
+  if (is_no_regular_file(wide)) {
+    release_wide_path(wide);
+    return nullptr;
+  }
   HANDLE file = CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   release_wide_path(wide);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return nullptr;
+  }
+  if (!is_disk_file(file)) {
+    CloseHandle(file);
+    SetLastError(ERROR_BAD_FILE_TYPE);
     return nullptr;
   }
   DWORD high = 0;
@@ -125,18 +164,37 @@ DWORD attributes_to_keep(DWORD attributes) {
   return (attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 }
 
-// The plain rewrite: where the temporary file's full path does not fit
-// within MAX_PATH, or where the replacement is refused. `attributes` are the
-// existing file's (INVALID_FILE_ATTRIBUTES for none): CREATE_ALWAYS refuses
-// a hidden or system file unless they are given again.
-int write_in_place(const wchar_t* path, const char* text, DWORD length, DWORD attributes) {
-  DWORD kept = attributes_to_keep(attributes);
+// The rewrite in place: where the temporary file's full path does not fit
+// within MAX_PATH, where the replacement is refused, or for a ranking that
+// carries its own lock. The new text goes over the old in one write, with a
+// NUL after it where the old text runs on, and only then is the file cut to
+// the new length: a process killed at any moment leaves the old text or the
+// new one, as every reader stops at the first NUL. A missing file is
+// created.
+int write_in_place(const wchar_t* path, const char* text, DWORD length) {
   // Shared as widely as any holder may have opened the file: another handle
-  // that is why the rename was refused must not also stop this write.
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
-                            kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  // that is why the rename was refused must not also stop this write. An
+  // existing file is opened, never emptied, so it keeps its attributes.
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  return write_and_close(file, text, length, true) ? 1 : 0;
+  LARGE_INTEGER size = {};
+  if (!is_disk_file(file) || !GetFileSizeEx(file, &size)) {
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return 0;
+  }
+  // The text's own NUL marks its end over what is left of the old one.
+  const DWORD marked = size.QuadPart > length ? length + 1 : length;
+  DWORD written = 0;
+  bool done = WriteFile(file, text, marked, &written, nullptr) && written == marked;
+  LARGE_INTEGER end = {};
+  end.QuadPart = length;
+  done = done && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+         FlushFileBuffers(file);
+  if (!CloseHandle(file)) done = false;
+  return done ? 1 : 0;
 }
 
 // Refusals that pass: virus scanners, indexers and backup tools hold files
@@ -152,10 +210,29 @@ bool is_passing_refusal(DWORD error) {
 const int kReplaceRetries = 10;
 const DWORD kRetryPauseStep = 25;
 
+// The temporary file's name for the target whose name is `name`: fixed for
+// each target (FNV-1a of its name), so a writer killed before its move
+// leaves at most one file per target, which the next writer, under the same
+// lock, removes. "~tt", 16 hex digits, ".tmp": 23 units, as the MAX_PATH
+// check below counts.
+void temporary_name(const wchar_t* name, wchar_t* out) {
+  uint64_t hash = UINT64_C(0xcbf29ce484222325);
+  for (; *name != L'\0'; ++name) {
+    hash = (hash ^ (*name & 0xFF)) * UINT64_C(0x100000001b3);
+    hash = (hash ^ (*name >> 8)) * UINT64_C(0x100000001b3);
+  }
+  memcpy(out, L"~tt", 3 * sizeof(wchar_t));
+  append_hex(out + 3, static_cast<DWORD>(hash >> 32));
+  append_hex(out + 11, static_cast<DWORD>(hash));
+  memcpy(out + 19, L".tmp", 5 * sizeof(wchar_t));
+}
+
 // write_text_file on the path in UTF-16.
-int write_wide_path(const wchar_t* path, const char* text) {
+int write_wide_path(const wchar_t* path, const char* text, WriteWay way) {
   if (path[folder_length(path)] == L'\0') return 0;  // no file name
   DWORD length = static_cast<DWORD>(strlen(text));
+  // Only a regular file is written: a folder or a device stays as it is.
+  if (is_no_regular_file(path)) return 0;
 
   // A read-only file is refused at once, as a plain write would be refused;
   // no retry would change that. Otherwise the new file takes on the old
@@ -165,41 +242,38 @@ int write_wide_path(const wchar_t* path, const char* text) {
     SetLastError(ERROR_ACCESS_DENIED);  // the reason that write would give
     return 0;
   }
-
   // The temporary file goes beside the target, named from the target's full
   // path: a relative path from a deep current folder can be short while the
   // temporary file's full path would not fit within MAX_PATH.
   wchar_t temporary[MAX_PATH];
   DWORD full_length = GetFullPathNameW(path, MAX_PATH, temporary, nullptr);
   if (full_length == 0 || full_length >= MAX_PATH) {
-    return write_in_place(path, text, length, attributes);
+    return write_in_place(path, text, length);
   }
   size_t folder = folder_length(temporary);
-  // "~tt" + 8 hex digits of the process id + 8 of a counter + ".tmp".
-  const size_t kNameLength = 3 + 8 + 8 + 4;
+  // "~tt" + 16 hex digits + ".tmp".
+  const size_t kNameLength = 3 + 16 + 4;
   if (folder + kNameLength + 1 > MAX_PATH) {
-    return write_in_place(path, text, length, attributes);
+    return write_in_place(path, text, length);
   }
 
-  // Shared by the threads of a game that enters results through the host
-  // library.
-  static DWORD counter = 0;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t* name = temporary + folder;
-    memcpy(name, L"~tt", 3 * sizeof(wchar_t));
-    append_hex(name + 3, GetCurrentProcessId());
-    append_hex(name + 11, __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED));
-    memcpy(name + 19, L".tmp", 5 * sizeof(wchar_t));
-    file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) break;
+  temporary_name(path + folder_length(path), temporary + folder);
+  // What a killed writer left goes first, on every path (the writer holds
+  // the ranking's lock, so it is no one else's); the new file never reuses
+  // it.
+  DeleteFileW(temporary);
+  if (way == WriteWay::kInPlace) return write_in_place(path, text, length);
+  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    // A folder that allows no new files may still hold a writable file.
-    if (error == ERROR_ACCESS_DENIED) return write_in_place(path, text, length, attributes);
-    if (error != ERROR_FILE_EXISTS) return 0;
+    // A folder that allows no new files may still hold a writable file, and
+    // so may one where a leftover could not be removed.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_EXISTS) {
+      return write_in_place(path, text, length);
+    }
+    return 0;
   }
-  if (file == INVALID_HANDLE_VALUE) return 0;
 
   // Never fall back after a refused byte: that would truncate the old file
   // on the very disk that just failed.
@@ -219,20 +293,20 @@ int write_wide_path(const wchar_t* path, const char* text) {
       DeleteFileW(temporary);
       return 0;
     }
-    if (retry == kReplaceRetries) break;
+    if (retry == kReplaceRetries || way == WriteWay::kReplaceAtOnce) break;
     Sleep(kRetryPauseStep * (retry + 1));
   }
   DeleteFileW(temporary);
-  return write_in_place(path, text, length, attributes);
+  return write_in_place(path, text, length);
 }
 
 }  // namespace
 
-int write_text_file(const char* path, const char* text) {
+int write_text_file(const char* path, const char* text, WriteWay way) {
   if (!path || !text) return 0;
   wchar_t* wide = wide_path(path);
   if (!wide) return 0;
-  int written = write_wide_path(wide, text);
+  int written = write_wide_path(wide, text, way);
   release_wide_path(wide);
   return written;
 }
@@ -241,9 +315,39 @@ bool refuses_writing(const char* path) {
   if (!path) return false;
   wchar_t* wide = wide_path(path);
   if (!wide) return false;
+  // No regular file: the writer's own reason stands.
+  if (is_no_regular_file(wide)) {
+    release_wide_path(wide);
+    return true;
+  }
   const bool read_only = is_read_only(GetFileAttributesW(wide));
   free(wide);
   // The reason a write would give, for the caller's record.
   if (read_only) SetLastError(ERROR_ACCESS_DENIED);
   return read_only;
+}
+
+const uint64_t kRankingLockOffset = UINT64_C(0x7FFFFFFF00000000);
+
+bool ranking_is_locked(const char* path) {
+  if (!path) return false;
+  wchar_t* wide = wide_path(path);
+  if (!wide) return false;
+  bool locked = false;
+  if (!is_no_regular_file(wide)) {
+    HANDLE file = CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      // A shared lock of this handle's own conflicts with an exclusive one
+      // held by another.
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(kRankingLockOffset);
+      at.OffsetHigh = static_cast<DWORD>(kRankingLockOffset >> 32);
+      locked = !LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) &&
+               GetLastError() == ERROR_LOCK_VIOLATION;
+      CloseHandle(file);  // and with it the lock it may have taken
+    }
+  }
+  release_wide_path(wide);
+  return locked;
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,17 +61,56 @@ TEST(WriteTextFilePosix, GivesANewFileTheUsualMode) {
   EXPECT_EQ(mode_of(folder / "fresh"), 0640u);
 }
 
-// Only a regular file passes its mode on: a FIFO in the file's place is
-// replaced by a file that gets the usual mode.
-TEST(WriteTextFilePosix, GivesAFileThatReplacesAFifoTheUsualMode) {
-  ScratchFolder folder;
-  ASSERT_EQ(mkfifo((folder / "ranking").c_str(), 0600), 0);
-  ASSERT_EQ(chmod((folder / "ranking").c_str(), 0606), 0);
-  mode_t old_mask = umask(027);
-  EXPECT_EQ(write_text_file((folder / "ranking").c_str(), "new"), 1);
-  umask(old_mask);
-  EXPECT_EQ(read_bytes(folder / "ranking"), "new");
-  EXPECT_EQ(mode_of(folder / "ranking"), 0640u);
+// Only regular files are read or written. A device node (made here, in
+// the scratch folder), a FIFO, a socket or a folder at the path, or a link
+// to one, is neither opened nor replaced: it is the same node afterwards,
+// and nothing else appears beside it, for every way of writing.
+TEST(FileioPosix, RefusesEveryFileThatIsNotARegularOne) {
+  enum Kind { kDevice, kFifo, kSocket, kFolder };
+  for (Kind kind : {kDevice, kFifo, kSocket, kFolder}) {
+    for (bool linked : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << (linked ? ", linked" : ""));
+      ScratchFolder folder;
+      const std::string node = folder / "node";
+      switch (kind) {
+        case kDevice:  // the kernel's own null device, 1:3
+          ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "run as root";
+          break;
+        case kFifo:
+          ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
+          break;
+        case kSocket:
+          ASSERT_EQ(mknod(node.c_str(), S_IFSOCK | 0666, 0), 0);
+          break;
+        case kFolder:
+          make_folder(node);
+          break;
+      }
+      struct stat before;
+      ASSERT_EQ(lstat(node.c_str(), &before), 0);
+      const std::string path = linked ? folder / "ranking" : node;
+      if (linked) {
+        ASSERT_EQ(symlink("node", path.c_str()), 0);
+      }
+
+      bool missing = true;
+      // A FIFO opened for reading would wait for a writer: the read would
+      // hang here rather than fail.
+      EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
+      EXPECT_FALSE(missing);
+      EXPECT_TRUE(refuses_writing(path.c_str()));
+      EXPECT_FALSE(ranking_is_locked(path.c_str()));
+      for (WriteWay way : {WriteWay::kReplace, WriteWay::kReplaceAtOnce, WriteWay::kInPlace}) {
+        EXPECT_EQ(write_text_file(path.c_str(), "new", way), 0);
+        EXPECT_EQ(errno, kind == kFolder ? EISDIR : EINVAL);
+      }
+      struct stat after;
+      ASSERT_EQ(lstat(node.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(folder.entries().size(), linked ? 2u : 1u);
+    }
+  }
 }
 
 TEST(WriteTextFilePosix, AFailedWriteKeepsTheOldBytesAndNoTemporaryFile) {

@@ -33,6 +33,26 @@ TEST(WriteTextFileWin32, AFailedReplaceKeepsTheOldBytesAndNoTemporaryFile) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
 }
 
+// A device (a name such as NUL, or its \\.\ form) or a folder is no file
+// to read or write: every way of writing refuses it, and nothing is read.
+TEST(FileioWin32, RefusesDevicesAndFolders) {
+  ScratchFolder folder;
+  make_folder(folder / "sub");
+  const std::string paths[] = {"NUL", "\\\\.\\NUL", "nul.txt", folder / "sub"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    bool missing = true;
+    EXPECT_EQ(read_whole_file(path.c_str(), &missing), nullptr);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(refuses_writing(path.c_str()));
+    EXPECT_FALSE(ranking_is_locked(path.c_str()));
+    for (WriteWay way : {WriteWay::kReplace, WriteWay::kReplaceAtOnce, WriteWay::kInPlace}) {
+      EXPECT_EQ(write_text_file(path.c_str(), "new", way), 0);
+    }
+  }
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"sub"});
+}
+
 TEST(ReadWholeFileWin32, RefusesAFileOf4GiBOrMore) {
   // The size's low half at its failure value, and a size in the high half.
   for (long long bytes : {4294967295LL, 4294967296LL}) {
@@ -242,81 +262,62 @@ TEST(WriteTextFileWin32, RefusesAReadOnlyFileAtOnce) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  // The watch itself sees a replacement's temporary file, named for the
-  // process that made it: "~tt", its id and a counter in 8 hex digits each.
+  // The watch itself sees a replacement's temporary file, named for its
+  // target alone: "~tt", 16 hex digits, ".tmp", the same name every time.
   write_bytes(folder / "other", "old");
-  added = names_added_during(
-      folder.path(), [&] { EXPECT_EQ(write_text_file((folder / "other").c_str(), "new"), 1); });
-  ASSERT_FALSE(added.empty());
-  char process[9];
-  snprintf(process, sizeof process, "%08lx", GetCurrentProcessId());
-  const std::string name = added.front();
-  EXPECT_EQ(name.substr(0, 11), std::string("~tt") + process);
-  EXPECT_EQ(name.size(), 23u);
-  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 11), 19u) << name;
-  EXPECT_EQ(name.substr(19), ".tmp");
+  std::string names[2];
+  for (std::string& name : names) {
+    added = names_added_during(
+        folder.path(), [&] { EXPECT_EQ(write_text_file((folder / "other").c_str(), "new"), 1); });
+    ASSERT_FALSE(added.empty());
+    name = added.front();
+  }
+  EXPECT_EQ(names[0], names[1]);
+  EXPECT_EQ(names[0].substr(0, 3), "~tt");
+  EXPECT_EQ(names[0].size(), 23u);
+  EXPECT_EQ(names[0].find_first_not_of("0123456789abcdef", 3), 19u) << names[0];
+  EXPECT_EQ(names[0].substr(19), ".tmp");
 }
 
-// The name of the temporary file that this process makes with `counter`.
-std::string temporary_name(unsigned long counter) {
-  char name[24];
-  snprintf(name, sizeof name, "~tt%08lx%08lx.tmp", GetCurrentProcessId(), counter & 0xFFFFFFFFul);
-  return name;
+// The temporary file that `target`'s replacement makes, by name.
+std::string watched_temporary_name(const std::string& folder, const std::string& target) {
+  std::vector<std::string> added =
+      names_added_during(folder, [&] { EXPECT_EQ(write_text_file(target.c_str(), "older"), 1); });
+  return added.empty() ? "" : added.front();
 }
 
-// Replaces `target` in `folder` with `text` and gives the counter in the
-// name of the temporary file it made, or -1.
-long counter_of_a_watched_write(const std::string& folder, const std::string& target,
-                                const char* text) {
-  int result = 0;
-  const std::vector<std::string> added =
-      names_added_during(folder, [&] { result = write_text_file(target.c_str(), text); });
-  if (result != 1 || added.empty() || added.front().size() != 23) return -1;
-  return strtol(added.front().substr(11, 8).c_str(), nullptr, 16);
-}
-
-// Names left behind by another writer of the same process id, or a crash, do
-// not stop a replacement: it tries the next 100 names, and no more.
-TEST(WriteTextFileWin32, TriesAHundredTemporaryNames) {
-  for (int taken : {99, 100}) {
-    SCOPED_TRACE(taken);
+// What a killed writer left at the temporary name (a file, one marked
+// read-only, a folder) never piles up and never stops a write: it is
+// removed and replaced, or, where it cannot be removed, the file is
+// rewritten in place.
+TEST(WriteTextFileWin32, ALeftoverTemporaryFileIsReplacedNotAddedTo) {
+  enum Leftover { kFile, kReadOnlyFile, kFolder };
+  for (Leftover leftover : {kFile, kReadOnlyFile, kFolder}) {
+    SCOPED_TRACE(leftover);
     ScratchFolder folder;
     const std::string target = folder / "ranking";
     write_bytes(target, "old");
-    const long counter = counter_of_a_watched_write(folder.path(), target, "older");
-    ASSERT_GE(counter, 0);
-    std::vector<std::string> expected = {"ranking"};
-    for (int i = 1; i <= taken; ++i) {
-      write_bytes(folder / temporary_name(counter + i), "left behind");
-      expected.push_back(temporary_name(counter + i));
+    const std::string name = watched_temporary_name(folder.path(), target);
+    ASSERT_EQ(name.size(), 23u);
+    const std::string left = folder / name;
+    if (leftover == kFolder) {
+      make_folder(left);
+    } else {
+      write_bytes(left, "left behind");
+      if (leftover == kReadOnlyFile) SetFileAttributesA(left.c_str(), FILE_ATTRIBUTE_READONLY);
     }
     const unsigned long long before = file_index(target);
-    const int result = write_text_file(target.c_str(), "new");
-    if (taken < 100) {
-      EXPECT_EQ(result, 1);
-      EXPECT_EQ(read_bytes(target), "new");
+    EXPECT_EQ(write_text_file(target.c_str(), "new"), 1);
+    EXPECT_EQ(read_bytes(target), "new");
+    if (leftover == kFile) {
       EXPECT_NE(file_index(target), before) << "rewritten in place";
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"ranking"});
     } else {
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(read_bytes(target), "older");
+      EXPECT_EQ(file_index(target), before) << "replaced";
+      EXPECT_EQ(folder.entries().size(), 2u);
+      SetFileAttributesA(left.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    std::vector<std::string> entries = folder.entries();
-    std::sort(entries.begin(), entries.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entries, expected);
   }
-}
-
-// Where no temporary file can be made for a reason other than a taken name,
-// here a missing folder, the write gives up after the first name.
-TEST(WriteTextFileWin32, GivesUpAtOnceWhereNoTemporaryFileCanBeMade) {
-  ScratchFolder folder;
-  const std::string target = folder / "ranking";
-  write_bytes(target, "old");
-  const long counter = counter_of_a_watched_write(folder.path(), target, "older");
-  ASSERT_GE(counter, 0);
-  EXPECT_EQ(write_text_file((folder / "missing\\ranking").c_str(), "new"), 0);
-  EXPECT_EQ(counter_of_a_watched_write(folder.path(), target, "new"), counter + 2);
 }
 
 // A name that Windows refuses, in a folder that exists: the temporary file

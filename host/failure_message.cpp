@@ -328,7 +328,8 @@ const char* remedy_for_status(const topten_failure& failure, const char* path) {
           return "give topten_ranking_path_utf8 one plain name for the game's folder and one for"
                  " the file, such as \"MyGame\" and \"ranking.txt\"";
         case TOPTEN_SUBJECT_TIME_LIMIT:
-          return "give a limit of at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (2000 ms)";
+          static_assert(TOPTEN_SMALLEST_ENTRY_LIMIT_MS == 5000u, "the remedy names the limit");
+          return "give a limit of at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (5000 ms)";
         case TOPTEN_SUBJECT_NONE:
           return "check the call's pointers and sizes";
       }

@@ -168,7 +168,7 @@ TEST(ToptenHostFailureMessagePosix, EachCauseOfARealCallIsToldAsItself) {
               TOPTEN_ERROR_ARGUMENT);
     EXPECT_EQ(detail_of_last_failure(),
               "The entry's time limit of 0 was refused: no entry finishes in no time; give a limit "
-              "of at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (2000 ms).");
+              "of at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (5000 ms).");
   }
 }
 

@@ -76,7 +76,7 @@ TEST(ToptenHostFailureMessage, TellsThePlayerAndTheDeveloperEachStatusAndSubject
       {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_TIME_LIMIT, 0, "", SystemCause::kOther, "",
        "The high scores could not be used: the game asked for them in a way that was refused.",
        "The entry's time limit of 0 was refused: no entry finishes in no time; give a limit of "
-       "at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (2000 ms)."},
+       "at least TOPTEN_SMALLEST_ENTRY_LIMIT_MS (5000 ms)."},
       {TOPTEN_ERROR_NAME, TOPTEN_SUBJECT_NONE, 0, "", SystemCause::kOther, "",
        "The name could not be entered: it is empty or too long, or holds a line break or a "
        "hyphen.",

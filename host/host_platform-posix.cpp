@@ -75,13 +75,25 @@ int64_t monotonic_ms() {
 }
 
 ProgramOutcome run_program(const char* program, const char* keyword, const char* path,
-                           int64_t deadline_ms) {
+                           int64_t deadline_ms, LockHandle lock, bool) {
   // The program joins its arguments with single spaces, so the path stays
   // one argument, spaces and all; no shell is involved.
   char* argv[] = {const_cast<char*>(program), const_cast<char*>(keyword), const_cast<char*>(path),
                   nullptr};
+  // The lock's descriptor is close-on-exec, so that no other program the
+  // game starts gets it; the program's own copy (dup2 onto itself clears
+  // that flag in the child alone) keeps the lock held until the program
+  // ends, whatever becomes of the game.
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return ProgramOutcome::kNotStarted;
+  const int lock_fd = static_cast<int>(lock);
+  int spawn_error =
+      lock == kNoLock ? 0 : posix_spawn_file_actions_adddup2(&actions, lock_fd, lock_fd);
   pid_t child;
-  int spawn_error = posix_spawn(&child, program, nullptr, nullptr, argv, environ);
+  if (spawn_error == 0) {
+    spawn_error = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     errno = spawn_error;
     return ProgramOutcome::kNotStarted;
@@ -107,21 +119,43 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   return ProgramOutcome::kEnded;
 }
 
-LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
-                      LockHandle* handle) {
-  *handle = kNoLock;
-  // flock belongs to the open file description, so it excludes other
-  // threads of this process (each opens its own) as well as other
-  // processes, and ends with the last descriptor. A lock file that cannot be
-  // written (another user's) can still be locked through a read-only open.
-  int fd = open_long(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) fd = open_long(lock_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return LockOutcome::kUnavailable;
+namespace {
+
+// Opens a file to lock: for writing (created where missing) or else for
+// reading, never through a link, never a device, FIFO or folder. -1 with
+// the system's error otherwise.
+int open_to_lock(const char* path, bool create) {
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  struct stat info;
+  // A device or FIFO is looked at, never opened.
+  if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  int fd = open_long(path, O_RDWR | (create ? O_CREAT : 0) | flags);
+  if (fd < 0) {
+    const int write_error = errno;  // the reason that tells: a missing file's is ENOENT
+    fd = open_long(path, O_RDONLY | flags);
+    if (fd < 0 && errno == ENOENT) errno = write_error;
+  }
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Locks `fd` until `deadline_ms`.
+LockOutcome lock_descriptor(int fd, bool exclusive, int64_t deadline_ms, LockOutcome held) {
   const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   long pause = 1;
   while (flock(fd, operation) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
-      close(fd);                                   // the call goes on without the lock
+      int error = errno;
+      close(fd);
+      errno = error;
       return LockOutcome::kUnavailable;
     }
     if (monotonic_ms() >= deadline_ms) {
@@ -131,9 +165,39 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
     pause_ms(pause);
     if (pause < 4) pause *= 2;
   }
-  *handle = fd;
-  return LockOutcome::kHeld;
+  return held;
 }
+
+}  // namespace
+
+LockOutcome take_lock(const char* lock_path, const char* ranking_path, bool exclusive,
+                      int64_t deadline_ms, LockHandle* handle) {
+  *handle = kNoLock;
+  // flock belongs to the open file description, so it excludes other
+  // threads of this process (each opens its own) as well as other
+  // processes, and ends with the last descriptor. A lock file that cannot be
+  // written (another user's) can still be locked through a read-only open.
+  // The ranking is locked only where the lock file cannot be opened, the
+  // very case in which the program finds no lock file and so rewrites the
+  // ranking in place. An entry creates a missing ranking (an empty one); a
+  // read makes nothing.
+  LockOutcome held = LockOutcome::kHeld;
+  int fd = open_to_lock(lock_path, true);
+  if (fd < 0) {
+    const int lock_error = errno;
+    held = LockOutcome::kHeldOnRanking;
+    fd = open_to_lock(ranking_path, exclusive);
+    if (fd < 0) {
+      errno = lock_error;  // the lock file's reason: it is what an entry needs
+      return LockOutcome::kUnavailable;
+    }
+  }
+  LockOutcome outcome = lock_descriptor(fd, exclusive, deadline_ms, held);
+  if (outcome == held) *handle = fd;
+  return outcome;
+}
+
+bool wait_for_recorded_program(LockHandle, bool, int64_t) { return true; }
 
 void release_lock(LockHandle handle) {
   if (handle != kNoLock) close(static_cast<int>(handle));

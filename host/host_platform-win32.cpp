@@ -7,6 +7,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "fileio/fileio.h"
 #include "host_platform.h"
 
 namespace {
@@ -89,8 +90,58 @@ wchar_t* lock_file_path(const char* lock_path) {
 
 int64_t monotonic_ms() { return static_cast<int64_t>(GetTickCount64()); }
 
+namespace {
+
+// What the lock file records of a running program: its process id and
+// creation time, which tell it from a later process given the same id.
+struct ProgramRecord {
+  DWORD process_id;
+  FILETIME created;
+};
+
+bool same_time(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Writes `record` (or, with null, nothing: an empty lock file) into the lock
+// file through the lock's own handle. Best effort: a lock file opened for
+// reading only cannot hold it.
+void write_record(LockHandle lock, const ProgramRecord* record) {
+  HANDLE file = reinterpret_cast<HANDLE>(lock);
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return;
+  DWORD written = 0;
+  if (record) WriteFile(file, record, sizeof *record, &written, nullptr);
+  if (!record) SetEndOfFile(file);
+}
+
+}  // namespace
+
+bool wait_for_recorded_program(LockHandle lock, bool lock_on_file, int64_t deadline_ms) {
+  if (!lock_on_file) return true;  // the ranking's own text is no record
+  HANDLE file = reinterpret_cast<HANDLE>(lock);
+  ProgramRecord record = {};
+  OVERLAPPED at = {};  // from the start, whatever the handle's position
+  DWORD got = 0;
+  if (!ReadFile(file, &record, sizeof record, &got, &at) || got != sizeof record) return true;
+  HANDLE process =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, record.process_id);
+  if (!process) return true;  // long gone
+  FILETIME created, exited, kernel, user;
+  bool same = GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+              same_time(created, record.created);
+  bool ended = true;
+  if (same) {
+    int64_t left = deadline_ms - monotonic_ms();
+    DWORD wait = left <= 0 ? 0 : left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
+    ended = WaitForSingleObject(process, wait) == WAIT_OBJECT_0;
+  }
+  CloseHandle(process);
+  return ended;
+}
+
 ProgramOutcome run_program(const char* program, const char* keyword, const char* path,
-                           int64_t deadline_ms) {
+                           int64_t deadline_ms, LockHandle lock, bool lock_on_file) {
   // The quoted program, then the tail exactly as topten reads it: the
   // keyword, one space and the path, unquoted even with spaces in it.
   size_t length = strlen(program) + strlen(keyword) + strlen(path) + 5;
@@ -116,10 +167,35 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                nullptr, nullptr, &startup, &process);
+  // Started suspended where it is to be recorded, so that it runs only once
+  // the lock file names it: a game that dies in between leaves no program
+  // the next entry would not wait for.
+  const bool recorded = lock_on_file && lock != kNoLock;
+  const DWORD flags = CREATE_NO_WINDOW | (recorded ? CREATE_SUSPENDED : 0);
+  BOOL started = CreateProcessW(wide_program, wide_line, nullptr, nullptr, FALSE, flags, nullptr,
+                                nullptr, &startup, &process);
   release(wide_program, wide_line);
   if (!started) return ProgramOutcome::kNotStarted;
+  // A lock ends with the process that took it, and the program cannot
+  // inherit it: the lock file names the program, so that the next entry
+  // waits for it should this process die first.
+  if (recorded) {
+    ProgramRecord record = {process.dwProcessId, {}};
+    FILETIME exited, kernel, user;
+    if (GetProcessTimes(process.hProcess, &record.created, &exited, &kernel, &user)) {
+      write_record(lock, &record);
+    }
+    if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+      const DWORD error = GetLastError();
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      write_record(lock, nullptr);
+      SetLastError(error);
+      return ProgramOutcome::kNotStarted;
+    }
+  }
   CloseHandle(process.hThread);
   int64_t left = deadline_ms - monotonic_ms();
   DWORD wait = left <= 0 ? 0 : left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
@@ -130,33 +206,73 @@ ProgramOutcome run_program(const char* program, const char* keyword, const char*
     outcome = ProgramOutcome::kTimedOut;
   }
   CloseHandle(process.hProcess);
+  if (recorded) write_record(lock, nullptr);  // ended: the lock file is empty again
   return outcome;
 }
 
-LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
-                      LockHandle* handle) {
-  *handle = kNoLock;
-  // Byte-range locks belong to the handle, so each call's own handle
-  // excludes other threads of this process as well as other processes, and
-  // the system drops the lock when the handle closes or its process ends.
+namespace {
+
+// Opens `wide` to lock: for writing (created where missing with `create`)
+// or else for reading; only a file on a disk, never a folder or a device.
+HANDLE open_to_lock(const wchar_t* wide, bool create) {
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  wchar_t* wide = lock_file_path(lock_path);
-  if (!wide) return LockOutcome::kUnavailable;
-  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     file = CreateFileW(wide, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    SetLastError(ERROR_BAD_FILE_TYPE);
+    file = INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+}  // namespace
+
+LockOutcome take_lock(const char* lock_path, const char* ranking_path, bool exclusive,
+                      int64_t deadline_ms, LockHandle* handle) {
+  *handle = kNoLock;
+  // Byte-range locks belong to the handle, so each call's own handle
+  // excludes other threads of this process as well as other processes, and
+  // the system drops the lock when the handle closes or its process ends.
+  // The ranking is locked only where the lock file cannot be opened, the
+  // very case in which the program finds no lock file and so rewrites the
+  // ranking in place. An entry creates a missing ranking (an empty one); a
+  // read makes nothing.
+  wchar_t* wide = lock_file_path(lock_path);
+  HANDLE file = wide ? open_to_lock(wide, true) : INVALID_HANDLE_VALUE;
   release(wide);
-  if (file == INVALID_HANDLE_VALUE) return LockOutcome::kUnavailable;
+  LockOutcome held = LockOutcome::kHeld;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD lock_error = GetLastError();
+    held = LockOutcome::kHeldOnRanking;
+    wide = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, ranking_path);
+    file = wide ? open_to_lock(wide, exclusive) : INVALID_HANDLE_VALUE;
+    release(wide);
+    if (file == INVALID_HANDLE_VALUE) {
+      SetLastError(lock_error);  // the lock file's reason: it is what an entry needs
+      return LockOutcome::kUnavailable;
+    }
+  }
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   DWORD pause = 1;
   for (;;) {
-    OVERLAPPED at = {};  // the first byte of the file, which stays empty
+    // The lock file's first byte (it holds no more than a record of the
+    // running program, which its holder alone reads), or the ranking's own
+    // lock byte, which the program looks for.
+    OVERLAPPED at = {};
+    if (held == LockOutcome::kHeldOnRanking) {
+      at.Offset = static_cast<DWORD>(kRankingLockOffset);
+      at.OffsetHigh = static_cast<DWORD>(kRankingLockOffset >> 32);
+    }
     if (LockFileEx(file, flags, 0, 1, 0, &at)) break;
     if (GetLastError() != ERROR_LOCK_VIOLATION) {
+      const DWORD error = GetLastError();
       CloseHandle(file);
+      SetLastError(error);
       return LockOutcome::kUnavailable;
     }
     if (monotonic_ms() >= deadline_ms) {
@@ -167,7 +283,7 @@ LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms
     if (pause < 4) pause *= 2;
   }
   *handle = reinterpret_cast<LockHandle>(file);
-  return LockOutcome::kHeld;
+  return held;
 }
 
 void release_lock(LockHandle handle) {

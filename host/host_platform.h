@@ -17,27 +17,47 @@ int64_t monotonic_ms();
 
 enum class ProgramOutcome { kEnded, kNotStarted, kTimedOut };
 
+// A held lock, or kNoLock.
+typedef intptr_t LockHandle;
+constexpr LockHandle kNoLock = -1;
+
 // Starts `program` with the command-line tail "keyword path" (the path
 // unquoted, spaces and all, as topten takes it) and no window, and waits for
 // it until `deadline_ms` on the monotonic clock; a program still running
 // then is ended, and kTimedOut returned once it has ended. A program that
 // ended is seen as ended whatever the caller does with child signals.
+//
+// The program holds the entry's lock `lock` until it ends, even when the
+// caller dies first: natively it inherits the lock's descriptor (and no
+// other); on Windows, where a lock belongs to its process alone, the
+// program's identity is recorded in the lock file (`lock_on_file`: the lock
+// is on the lock file, not the ranking), and the next entry waits for that
+// program (wait_for_recorded_program).
 ProgramOutcome run_program(const char* program, const char* keyword, const char* path,
-                           int64_t deadline_ms);
+                           int64_t deadline_ms, LockHandle lock, bool lock_on_file);
 
-// A held lock, or kNoLock.
-typedef intptr_t LockHandle;
-constexpr LockHandle kNoLock = -1;
+// After the lock is taken: waits until `deadline_ms` for a program an
+// earlier entry started that may still be running (Windows: the one
+// recorded in the lock file, where `lock_on_file`; natively the lock itself
+// lasts as long as the program). False when it still runs at the deadline.
+bool wait_for_recorded_program(LockHandle lock, bool lock_on_file, int64_t deadline_ms);
 
-enum class LockOutcome { kHeld, kBusy, kUnavailable };
+enum class LockOutcome { kHeld, kHeldOnRanking, kBusy, kUnavailable };
 
-// Takes the lock on the file `lock_path` (created empty where missing),
-// exclusive or shared, waiting until `deadline_ms`. The lock excludes other
-// processes and other threads of this one, and the system releases it when
-// its holder ends. kUnavailable: the lock file can be neither opened nor
-// created (a folder that refuses new files); the caller goes on without it.
-LockOutcome take_lock(const char* lock_path, bool exclusive, int64_t deadline_ms,
-                      LockHandle* handle);
+// Takes the entry's lock, exclusive or shared, waiting until `deadline_ms`.
+// The lock excludes other processes and other threads of this one, and the
+// system releases it when its holder ends. It is taken on the file
+// `lock_path` (created empty where missing); where that cannot be opened or
+// created, or is no regular file (a folder that refuses new files, a name
+// too long for the system), on the ranking `ranking_path` itself, which an
+// exclusive lock creates where missing and a shared one never
+// (kHeldOnRanking: the ranking must then be rewritten in place, never
+// replaced; natively flock on it, on Windows LockFileEx on a byte far past
+// its end, so that its text stays readable and writable). kUnavailable:
+// neither can be had (the system's error says why, the lock file's); no
+// entry may run then, while a read, which changes nothing, may.
+LockOutcome take_lock(const char* lock_path, const char* ranking_path, bool exclusive,
+                      int64_t deadline_ms, LockHandle* handle);
 
 // Releases a lock from take_lock; kNoLock is ignored.
 void release_lock(LockHandle handle);

@@ -239,7 +239,9 @@ bool read_place(const char* rank_path, int* place) {
 // empty, no place is there either and the entry goes on, its request then
 // unrecorded (a folder that allows no new file and has no rank file).
 bool record_request(const char* rank_path, const char* record) {
-  if (write_text_file(rank_path, record)) return true;
+  // No retries: the program retries this file's replacement itself, and
+  // the record is as good rewritten in place.
+  if (write_text_file(rank_path, record, WriteWay::kReplaceAtOnce)) return true;
   // The write's reason, should the rank file stay: reading it may change it.
   const uint32_t error = last_system_error();
   bool missing = false;
@@ -256,7 +258,8 @@ bool record_request(const char* rank_path, const char* record) {
 void keep_record(const char* rank_path, const char* record) {
   const uint32_t error = last_system_error();
   char* now = read_whole_file(rank_path);
-  if (!now || strcmp(now, record) != 0) write_text_file(rank_path, record);
+  if (!now || strcmp(now, record) != 0)
+    write_text_file(rank_path, record, WriteWay::kReplaceAtOnce);
   free(now);
   set_last_system_error(error);
 }
@@ -302,9 +305,11 @@ Outcome check_before_writing(const char* program, const char* exchange_path, con
   return outcome;
 }
 
-// The entry itself, with the lock held (or unavailable).
+// The entry itself, with the lock `lock` held, on the ranking itself where
+// `on_ranking`.
 Outcome enter_locked(const char* program, const char* exchange_path, const char* rank_path,
-                     const char* name, int32_t score, int64_t deadline_ms, int* place) {
+                     const char* name, int32_t score, int64_t deadline_ms, LockHandle lock,
+                     bool on_ranking, int* place) {
   char* old_text = nullptr;
   Outcome checked = check_before_writing(program, exchange_path, rank_path, &old_text);
   if (checked.status != TOPTEN_OK) return checked;
@@ -333,10 +338,13 @@ Outcome enter_locked(const char* program, const char* exchange_path, const char*
   // and the request would pass for a ranking.
   if (!record_request(rank_path, record)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_RANK_FILE, exchange_path);
-  } else if (!write_text_file(exchange_path, request)) {
+  } else if (!write_text_file(exchange_path, request,
+                              // A refused replacement is retried by the program,
+                              // once per entry; a locked ranking is never replaced.
+                              on_ranking ? WriteWay::kInPlace : WriteWay::kReplaceAtOnce)) {
     outcome = fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
   } else {
-    switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms)) {
+    switch (run_program(program, TOPTEN_KEYWORD, exchange_path, deadline_ms, lock, !on_ranking)) {
       case ProgramOutcome::kNotStarted:
         outcome = fails(TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, program);
         break;
@@ -389,6 +397,47 @@ Outcome check_entry(const char* program, const char* exchange_path, const char* 
   return {TOPTEN_OK, TOPTEN_SUBJECT_NONE, nullptr, 0};
 }
 
+namespace {
+
+// Why an entry can have no lock, with the system's error the attempt left:
+// a missing folder is the exchange path's fault, not the lock's; a folder
+// that takes no new file, where there is no ranking to lock either, is the
+// folder's.
+Outcome no_lock_to_be_had(const char* exchange_path) {
+  const uint32_t error = last_system_error();
+  bool missing = false;
+  free(read_whole_file(exchange_path, &missing));
+  const topten_failure_subject subject =
+      !file_folder_exists(exchange_path)                  ? TOPTEN_SUBJECT_EXCHANGE_FILE
+      : missing && !folder_takes_new_files(exchange_path) ? TOPTEN_SUBJECT_FOLDER
+                                                          : TOPTEN_SUBJECT_LOCK_FILE;
+  set_last_system_error(error);
+  Outcome outcome = fails(TOPTEN_ERROR_FILE, subject, exchange_path);
+  // The folder that refuses is named, not the ranking it would hold.
+  outcome.folder_of_path = subject == TOPTEN_SUBJECT_FOLDER;
+  return outcome;
+}
+
+// Whether take_lock could have a lock for an entry on `exchange_path`,
+// found without making the lock file: one is there, the folder takes it,
+// or there is a ranking to lock instead.
+bool lock_could_be_had(const char* lock_path, const char* exchange_path) {
+  bool missing = false;
+  char* lock_text = read_whole_file(lock_path, &missing);
+  if (lock_text) {
+    free(lock_text);
+    return true;
+  }
+  if (folder_takes_new_files(lock_path)) return true;
+  const uint32_t error = last_system_error();
+  char* ranking = read_whole_file(exchange_path, &missing);
+  free(ranking);
+  set_last_system_error(error);
+  return ranking != nullptr;
+}
+
+}  // namespace
+
 Outcome enter_blocking(const char* program, const char* exchange_path, const char* name,
                        int32_t score, unsigned time_limit_ms, int64_t deadline_ms, int* place) {
   Outcome checked = check_entry(program, exchange_path, name, time_limit_ms);
@@ -399,13 +448,29 @@ Outcome enter_blocking(const char* program, const char* exchange_path, const cha
   side_path(exchange_path, kRankSuffix, &rank_path);
   side_path(exchange_path, kLockSuffix, &lock_path);
 
+  // A device or folder at the path is refused before its lock is looked
+  // for, as that would be a device too ("NUL.lock" on Windows).
+  if (refuses_writing(exchange_path)) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, true, deadline_ms, &lock) == LockOutcome::kBusy) {
+  const LockOutcome locked = take_lock(lock_path.text, exchange_path, true, deadline_ms, &lock);
+  if (locked == LockOutcome::kBusy) {
+    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  }
+  // An entry never runs unlocked. A missing folder is the exchange path's
+  // fault, not the lock's; a folder that takes no new file, where there is
+  // no ranking to lock either, is the folder's, as topten_check tells it.
+  if (locked == LockOutcome::kUnavailable) return no_lock_to_be_had(exchange_path);
+  // A program an earlier entry started, whose game has died, may still be
+  // writing.
+  if (!wait_for_recorded_program(lock, locked == LockOutcome::kHeld, deadline_ms)) {
+    release_lock(lock);
     return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
   }
   int won = 0;
-  Outcome outcome =
-      enter_locked(program, exchange_path, rank_path.text, name, score, deadline_ms, &won);
+  Outcome outcome = enter_locked(program, exchange_path, rank_path.text, name, score, deadline_ms,
+                                 lock, locked == LockOutcome::kHeldOnRanking, &won);
   release_lock(lock);
   if (outcome.status == TOPTEN_OK) *place = won;
   return outcome;
@@ -417,7 +482,15 @@ Outcome check_entry_now(const char* program, const char* exchange_path) {
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   SidePath rank_path;
+  SidePath lock_path;
   side_path(exchange_path, kRankSuffix, &rank_path);
+  side_path(exchange_path, kLockSuffix, &lock_path);
+  // In the order the entry finds them: the path itself, the lock, then what
+  // the entry checks before it writes.
+  if (refuses_writing(exchange_path)) {
+    return fails(TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path);
+  }
+  if (!lock_could_be_had(lock_path.text, exchange_path)) return no_lock_to_be_had(exchange_path);
   char* old_text = nullptr;
   Outcome outcome = check_before_writing(program, exchange_path, rank_path.text, &old_text);
   const bool exchange_missing = !old_text;
@@ -443,8 +516,13 @@ Outcome read_exchange_text(const char* exchange_path, int64_t deadline_ms, char*
     return {TOPTEN_ERROR_ARGUMENT, TOPTEN_SUBJECT_EXCHANGE_FILE, exchange_path, 0};
   }
   LockHandle lock = kNoLock;
-  if (take_lock(lock_path.text, false, deadline_ms, &lock) == LockOutcome::kBusy) {
-    return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+  // A read changes nothing, and every writer leaves the old text or the new
+  // one: a read that can have neither lock goes on without.
+  switch (take_lock(lock_path.text, exchange_path, false, deadline_ms, &lock)) {
+    case LockOutcome::kBusy:
+      return {TOPTEN_ERROR_BUSY, TOPTEN_SUBJECT_LOCK_FILE, exchange_path, 0};
+    default:
+      break;
   }
   bool missing = false;
   *text = read_whole_file(exchange_path, &missing);

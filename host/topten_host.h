@@ -12,18 +12,46 @@
  * bytes, and both forms take the same bytes.
  *
  * The exchange file is the game's only copy of its ranking between runs. The
- * library writes it crash-safely (a temporary file beside it, flushed, then
- * renamed over it; a symbolic link stays a link; a read-only file is never
- * replaced), so a crash or a full disk never loses the ranking.
+ * library and the program write it with one writer, by one of two paths, and
+ * a process killed at any moment of either (the game, the program, or both)
+ * leaves the ranking as it was or as it became, never cut or emptied:
+ * - Replaced: the text goes to a temporary file beside it, flushed, then
+ *   renamed over it. A full disk, a crash or a power cut leaves the old or
+ *   the new ranking. The temporary file's name is fixed for each file, so a
+ *   killed entry leaves at most one per file, which the next entry removes.
+ * - Rewritten in place, where the folder refuses new files, where another
+ *   handle holds the file (Windows, after about 1.4 s of retries by the
+ *   program), or where the lock is on the ranking itself (below): the new
+ *   text is written over the old in one write, followed by a NUL where the
+ *   old text runs on, and only then is the file cut to the new length; the
+ *   file is never emptied first, and every reader stops at that NUL. A kill
+ *   leaves the old or the new ranking; a disk that refuses part of the new
+ *   text gets the old text back. A power cut in the moment between the write
+ *   and the flush is the one thing this path cannot promise against.
+ * A symbolic link stays a link and its target gets the text; a read-only
+ * file is never replaced; and only regular files are read or written: an
+ * exchange or rank path that is, or links to, a folder, a device, a FIFO or
+ * a socket (on Windows a device name such as NUL or \\.\COM1) is refused
+ * (TOPTEN_ERROR_FILE with that path) and left untouched.
  *
  * Overlapping calls on one exchange file, from threads of one process or
  * from several processes, take turns: topten_enter holds an exclusive lock,
  * topten_read a shared one, on the lock file "<exchange path>.lock" beside
- * the exchange file. The lock file is created on first use, stays empty and
- * is never deleted; the system releases the lock when its holder ends, so a
- * crashed game never leaves the ranking locked. Where the folder refuses to
- * create the lock file, calls go on without the lock, as a lone caller
- * safely can. */
+ * the exchange file. The lock file is created on first use and never
+ * deleted; the system releases the lock when its holder ends, so a crashed
+ * game never leaves the ranking locked. The lock lasts as long as the entry:
+ * the program holds it until it ends, even where the game that started it
+ * has died (natively the program inherits the lock's descriptor; on Windows
+ * the lock file records the running program's id and start time, and the
+ * next entry waits for that program within its own time limit, else
+ * TOPTEN_ERROR_BUSY). Where the lock file can be neither opened nor made (a
+ * folder that refuses new files, a name too long for the system), the lock
+ * is taken on the ranking itself (natively flock on it; on Windows
+ * LockFileEx on a byte far past its end), and the ranking is then rewritten
+ * in place, never replaced. Where neither can be had, an entry fails
+ * (TOPTEN_ERROR_FILE, subject TOPTEN_SUBJECT_LOCK_FILE, with the lock file's
+ * system error) and never runs unlocked; a read, which changes nothing, goes
+ * on. */
 #ifndef TOPTEN_HOST_H_
 #define TOPTEN_HOST_H_
 
@@ -78,13 +106,20 @@ extern "C" {
  * loop uses the _timed forms with a limit of its own choosing (0 for a
  * query that never waits). */
 #define TOPTEN_DEFAULT_TIME_LIMIT_MS 10000u
-/* The smallest limit worth giving an entry. An entry starts a program:
- * measured, one takes 7.5 to 81 ms natively and 57 to 973 ms under Wine,
- * and a loaded machine or a virus scanner that checks topten.exe at its
- * start adds more. Below this an entry may be ended before it finishes,
- * losing nothing but the result. A limit of 0 is refused
- * (TOPTEN_ERROR_ARGUMENT): no entry finishes in no time. */
-#define TOPTEN_SMALLEST_ENTRY_LIMIT_MS 2000u
+/* The smallest limit worth giving an entry: it covers the slowest path an
+ * entry takes, with a margin of about twice. An entry starts a program:
+ * measured, one takes 7.5 to 81 ms natively and 57 to 973 ms under Wine.
+ * The slowest path is a ranking another handle holds open without sharing
+ * deletion (Windows: the game itself, a virus scanner, a sync tool): the
+ * program retries its replacement for about 1.4 s, then rewrites the file
+ * in place, and the library, which writes the same file just before, does
+ * not retry, so the retries are spent once; measured, such an entry takes
+ * 1.40 to 1.42 s under 64-bit Wine. Natively nothing is retried. A loaded
+ * machine or a virus scanner that checks topten.exe at its start adds
+ * more. Below this an entry may be ended before it finishes, losing nothing
+ * but the result. A limit of 0 is refused (TOPTEN_ERROR_ARGUMENT): no
+ * entry finishes in no time. */
+#define TOPTEN_SMALLEST_ENTRY_LIMIT_MS 5000u
 
 /* Every outcome of a call, with exactly what it promises about the files.
  * The values are fixed: other languages' declarations rely on them.
@@ -112,8 +147,10 @@ typedef enum topten_status {
    * written. */
   TOPTEN_ERROR_NAME = 2,
   /* The exchange file could not be read or written, its folder is missing,
-   * or the rank file may not be written or could not be emptied, before
-   * the program was started; or a folder could not be made
+   * the rank file may not be written or could not be emptied, either is no
+   * regular file, or neither the lock file nor the ranking could be locked
+   * (subject TOPTEN_SUBJECT_LOCK_FILE), before the program was started; or
+   * a folder could not be made
    * (topten_ranking_path_utf8), or no memory was left. The ranking is
    * unchanged. */
   TOPTEN_ERROR_FILE = 3,
@@ -349,10 +386,14 @@ TOPTEN_API topten_status TOPTEN_CALL topten_path_beside_program_utf8(const char*
  *
  * Each of `game_folder` and `file_name` must be one plain name, the same
  * on every platform: not empty, valid UTF-8, without "/", "\", ":" (so
- * never absolute), control characters or any of <>"|?*, not ending in "."
- * or " " (so never "." or ".."), and none of Windows' device names (CON,
- * PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, COM or LPT with a superscript
- * 1, 2 or 3, in any case, with any extension). Returns TOPTEN_OK;
+ * never absolute), control characters (U+0000 to U+001F, U+007F and the C1
+ * controls U+0080 to U+009F) or any of <>"|?*, not ending in "." or " " (so
+ * never "." or ".."), none of Windows' device names (CON, PRN, AUX, NUL,
+ * CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, COM or LPT with a
+ * superscript 1, 2 or 3, in any case, with any extension), and short enough
+ * for the system's longest name (255 bytes natively, 255 UTF-16 units on
+ * Windows): `game_folder` itself, and `file_name` with ".lock", so that its
+ * lock and rank files fit too. Returns TOPTEN_OK;
  * TOPTEN_ERROR_ARGUMENT for a null pointer, a name refused (subject
  * TOPTEN_SUBJECT_NAME, with that name as the path), or a path that does not
  * fit in `out_size` bytes or is longer than an exchange path may be (subject

@@ -424,3 +424,45 @@ TEST(ToptenHostOverlap, TheUtf8QueriesThatMayNotWaitAreBusyAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game dies while its program runs: the program holds the entry's lock
+// until it ends (natively through the lock's descriptor it inherited; on
+// Windows the next entry waits for the program the lock file names). While
+// it runs, the next entry cannot start (TOPTEN_ERROR_BUSY at its limit,
+// nothing written); once it has ended, the next entry goes on top of what it
+// wrote, and neither result is lost.
+TEST(ToptenHostOverlap, TheLockLastsWhileTheProgramOfADeadGameRuns) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  Caller game;
+  ASSERT_TRUE(start_caller(
+      program_beside_this_one("host_caller"),
+      {"enter", program_beside_this_one("stand_in_waits_enters"), path, "Zed", "7"}, &game));
+  std::vector<Caller> games = {game};
+  release_callers(games);
+  // The program has started once it says so; a guard, not a judge, bounds
+  // the wait.
+  for (int waited = 0; waited < 120000 && !file_exists(path + ".started"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(file_exists(path + ".started"));
+  kill_caller(games[0]);
+  const std::string request = read_bytes(path);
+
+  int place = -1;
+  EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 8, 300, &place),
+            TOPTEN_ERROR_BUSY);
+  EXPECT_EQ(read_bytes(path), request);
+
+  write_bytes(path + ".go", "");
+  ASSERT_EQ(
+      topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 8, kPatientLimitMs, &place),
+      TOPTEN_OK);
+  EXPECT_EQ(place, 1);
+  EXPECT_EQ(read_bytes(path),
+            ranking_line(1, "Ann", "8") + ranking_line(2, "Zed", "7") + empty_slots_from(3));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fileio/fileio.h"
 #include "host_platform.h"
 #include "topten_host.h"
 #include "topten_host_internal.h"
@@ -44,6 +45,14 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool is_device_name(const char* name) {
   size_t stem = strcspn(name, ".");
   while (stem > 0 && name[stem - 1] == ' ') --stem;
+  // The console's own input and output.
+  static const char* const kConsoles[] = {"CONIN$", "CONOUT$"};
+  for (const char* console : kConsoles) {
+    size_t length = strlen(console);
+    bool same = stem == length;
+    for (size_t i = 0; same && i < length; ++i) same = upper(name[i]) == console[i];
+    if (same) return true;
+  }
   if (stem < 3 || stem > 5) return false;
   char word[4] = {upper(name[0]), upper(name[1]), upper(name[2]), '\0'};
   const char* number = name + 3;
@@ -58,21 +67,36 @@ bool is_device_name(const char* name) {
   return numbered && (strcmp(word, "COM") == 0 || strcmp(word, "LPT") == 0);
 }
 
+// The longest name of one file or folder: NAME_MAX (255 bytes) natively,
+// 255 UTF-16 units on Windows, each counted by path_units.
+const size_t kNameLimit = 255;
+
 // One name of a file or folder that is the same plain name on every
 // platform: not empty, no separator or drive (so never absolute, never a
-// way up), none of the characters Windows refuses, no control character,
-// not ending in a dot or space (Windows drops them, which makes "." and
-// ".." and "x." other names), no device name, and whole UTF-8.
-bool is_plain_name(const char* name) {
+// way up), none of the characters Windows refuses, no control character
+// (C0, DEL or C1, U+0080 to U+009F), not ending in a dot or space (Windows
+// drops them, which makes "." and ".." and "x." other names), no device
+// name, whole UTF-8, and short enough for the system with `suffix` added.
+bool is_plain_name(const char* name, const char* suffix) {
   if (!name || name[0] == '\0') return false;
   for (const char* c = name; *c != '\0'; ++c) {
     const unsigned char byte = static_cast<unsigned char>(*c);
     if (byte < 0x20 || byte == 0x7F || strchr("<>:\"/\\|?*", byte)) return false;
+    // U+0080 to U+009F in UTF-8.
+    if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 &&
+        static_cast<unsigned char>(c[1]) <= 0x9F) {
+      return false;
+    }
   }
   const char last = name[strlen(name) - 1];
   if (last == '.' || last == ' ') return false;
-  return !is_device_name(name) && is_utf8(reinterpret_cast<const unsigned char*>(name));
+  if (is_device_name(name) || !is_utf8(reinterpret_cast<const unsigned char*>(name))) return false;
+  const size_t units = path_units(name);
+  return units != SIZE_MAX && units + strlen(suffix) <= kNameLimit;
 }
+
+// The longest suffix the library adds beside a ranking's file name.
+const char kLongestSuffix[] = ".lock";
 
 // Appends the separator and `name` to `path` (`size` bytes); false when it
 // does not fit.
@@ -123,10 +147,13 @@ extern "C" topten_status TOPTEN_CALL topten_ranking_path_utf8(const char* game_f
     record_outcome(outcome);
     return outcome.status;
   }
-  // A refused name is told by itself.
-  if (!is_plain_name(game_folder) || !is_plain_name(file_name)) {
+  // A refused name is told by itself. The ranking's rank and lock files
+  // must fit too: a name one suffix too long would leave every entry
+  // without its lock file.
+  const bool folder_is_plain = is_plain_name(game_folder, "");
+  if (!folder_is_plain || !is_plain_name(file_name, kLongestSuffix)) {
     outcome.subject = TOPTEN_SUBJECT_NAME;
-    outcome.path = is_plain_name(game_folder) ? file_name : game_folder;
+    outcome.path = folder_is_plain ? file_name : game_folder;
     record_outcome(outcome);
     return outcome.status;
   }

@@ -172,7 +172,14 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                            "COM\xC2\xB9",
                            "com\xC2\xB9.txt",
                            "Lpt\xC2\xB3.log",
-                           "com\xC2\xB2 .txt"};
+                           "com\xC2\xB2 .txt",
+                           "CONIN$",
+                           "conout$",
+                           "Conin$.txt",
+                           "CONOUT$ .log",
+                           "a\xC2\x80",   // U+0080, the first C1 control
+                           "\xC2\x9F",    // U+009F, the last
+                           "\xC2\x85x"};  // NEL
   for (const char* name : refused) {
     for (bool as_game_folder : {true, false}) {
       SCOPED_TRACE(std::string(as_game_folder ? "game folder \"" : "file name \"") + name + "\"");
@@ -206,12 +213,15 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
                          "AUX0",
                          "COM\xC3\xA9",
                          "a",
-                         "\xDF\x8A",           // U+07CA, led by the last lead byte of two
-                         "\xE0\xA4\x85",       // U+0905, led by the first lead byte of three
-                         "\xE0\xA0\x80",       // U+0800, the least of three bytes
-                         "\xF0\x90\x80\x80",   // U+10000, the least of four bytes
-                         "\xEF\xBC\xA1",       // Ａ, led by the last lead byte of three
-                         "\xF4\x8F\xBF\xBF"};  // U+10FFFF, the last code point
+                         "\xDF\x8A",          // U+07CA, led by the last lead byte of two
+                         "\xE0\xA4\x85",      // U+0905, led by the first lead byte of three
+                         "\xE0\xA0\x80",      // U+0800, the least of three bytes
+                         "\xF0\x90\x80\x80",  // U+10000, the least of four bytes
+                         "\xEF\xBC\xA1",      // Ａ, led by the last lead byte of three
+                         "\xF4\x8F\xBF\xBF",  // U+10FFFF, the last code point
+                         "CONIN",
+                         "CONOUT$X",
+                         "\xC2\xA0x"};  // U+00A0, just past the C1 controls
   for (const char* name : taken) {
     SCOPED_TRACE(std::string("\"") + name + "\"");
     const Found found = ranking_path(name, name);
@@ -232,6 +242,44 @@ TEST(ToptenHostRankingPath, RefusesEveryNameThatIsNotOnePlainName) {
   ASSERT_EQ(topten_ranking_path_utf8("Game", "r.txt", out, expected.size() + 1), TOPTEN_OK);
   EXPECT_EQ(std::string(out), expected);
   EXPECT_EQ(out[expected.size() + 1], '#');  // nothing written past the room
+}
+
+// Every name fits the system's longest name, NAME_MAX (255 bytes): the game
+// folder's itself, the file name's with ".lock" (its rank file's ".sys" is
+// shorter), so that no entry on that ranking is without its lock file.
+TEST(ToptenHostRankingPath, RefusesANameWhoseLockFileWouldNotFit) {
+  ScratchFolder scratch;
+  const std::string data = scratch / "data";
+  Variable xdg("XDG_DATA_HOME", data.c_str());
+  struct Case {
+    std::string game_folder;
+    std::string file_name;
+    bool taken;
+  };
+  std::string accented;  // "é", two bytes each
+  for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";
+  const Case cases[] = {
+      {std::string(255, 'g'), "r.txt", true}, {std::string(256, 'g'), "r.txt", false},
+      {"Game", std::string(250, 'r'), true},  {"Game", std::string(251, 'r'), false},
+      {"Game", std::string(255, 'r'), false}, {"Game", accented, true},
+      {"Game", accented + "x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.game_folder.size()) + " + " + std::to_string(c.file_name.size()));
+    const Found found = ranking_path(c.game_folder.c_str(), c.file_name.c_str());
+    EXPECT_EQ(found.status, c.taken ? TOPTEN_OK : TOPTEN_ERROR_ARGUMENT);
+    if (c.taken) {
+      EXPECT_EQ(found.path, data + "/" + c.game_folder + "/" + c.file_name);
+      // And an entry there has its lock file.
+      int place = -1;
+      EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), found.path.c_str(), "Ann", 5,
+                                  kPatientLimitMs, &place),
+                TOPTEN_OK);
+      EXPECT_TRUE(file_exists(found.path + ".lock"));
+    } else if (c.game_folder.size() > 255) {
+      EXPECT_FALSE(file_exists(data + "/" + c.game_folder));
+    }
+  }
 }
 
 // A folder that cannot be made: the system's error and that folder's path.

@@ -9,9 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,9 +239,12 @@ TEST(ToptenHostPosix, ARankFileThatMayNotBeWrittenStopsTheCall) {
   }
 }
 
-// A folder that refuses new files, before any ranking exists: the entry
-// fails with the folder's refusal, not the missing file of the fallback
-// that rewrites a file in place.
+// A folder that refuses new files, before any ranking exists: neither the
+// lock file nor the ranking, on which the lock would be taken instead, can
+// be made, and an entry never runs unlocked. It fails with the folder's
+// refusal, not a missing file, and the folder as its subject, as
+// topten_check tells it; with a ranking there but no lock file, it goes on
+// with the lock on the ranking.
 TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   ScratchFolder folder;
@@ -247,7 +252,7 @@ TEST(ToptenHostPosix, AFolderThatRefusesNewFilesIsToldAsAPermission) {
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
   const Entered entered = enter_as_nobody(path, "Ann", 12);
   EXPECT_EQ(entered.status, TOPTEN_ERROR_FILE) << topten_status_text(entered.status);
-  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+  EXPECT_EQ(entered.subject, TOPTEN_SUBJECT_FOLDER);
   EXPECT_EQ(entered.system_error, static_cast<uint32_t>(EACCES));
   EXPECT_FALSE(entered.leaked);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{});
@@ -759,6 +764,106 @@ TEST(ToptenHostPosix, ARankingInTheRootFolderIsReadLikeAnyOther) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An entry and a read whose exchange path or rank path is no regular file
+// (a device node made here, a FIFO, a socket, a folder, or a link to one):
+// TOPTEN_ERROR_FILE with that file as the subject, no program started, and
+// nothing at either path touched.
+TEST(ToptenHostPosix, RefusesPathsThatAreNoRegularFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  enum Kind { kDevice, kFifo, kSocket, kFolder };
+  for (Kind kind : {kDevice, kFifo, kSocket, kFolder}) {
+    for (bool rank : {false, true}) {
+      for (bool linked : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << (rank ? ", rank file" : "")
+                                          << (linked ? ", linked" : ""));
+        ScratchFolder folder;
+        const std::string path = folder / "ranking.txt";
+        const std::string node = folder / "node";
+        const std::string at = rank ? path + ".sys" : path;
+        if (rank) write_bytes(path, ranking_of("Old", "9"));
+        switch (kind) {
+          case kDevice:  // the kernel's null device, 1:3
+            ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            break;
+          case kFifo:
+            ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
+            break;
+          case kSocket:
+            ASSERT_EQ(mknod(node.c_str(), S_IFSOCK | 0666, 0), 0);
+            break;
+          case kFolder:
+            make_folder(node);
+            break;
+        }
+        if (linked) {
+          ASSERT_EQ(symlink("node", at.c_str()), 0);
+        } else {
+          ASSERT_EQ(rename(node.c_str(), at.c_str()), 0);
+        }
+        const std::string target = linked ? node : at;
+        struct stat before;
+        ASSERT_EQ(lstat(target.c_str(), &before), 0);
+
+        int place = -1;
+        EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 5,
+                                    kPatientLimitMs, &place),
+                  TOPTEN_ERROR_FILE);
+        topten_failure failure;
+        topten_last_failure(&failure);
+        EXPECT_EQ(failure.subject, rank ? TOPTEN_SUBJECT_RANK_FILE : TOPTEN_SUBJECT_EXCHANGE_FILE);
+        EXPECT_EQ(std::string(failure.path), at);
+        EXPECT_EQ(place, -1);
+        if (!rank) {
+          topten_entry entries[TOPTEN_RANKING_SLOTS];
+          EXPECT_EQ(topten_read_utf8(path.c_str(), 0, entries), TOPTEN_ERROR_FILE);
+        } else {
+          EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+      }
+    }
+  }
+}
+
+// A file name with no room for ".lock" beside it (251 bytes: the lock
+// file's would be 256, past NAME_MAX): the entry locks the ranking itself,
+// which another holder of that lock then keeps it from, and succeeds once
+// it is free, the ranking rewritten in place, never replaced.
+TEST(ToptenHostPosix, WhereNoLockFileFitsTheRankingItselfIsLocked) {
+  ScratchFolder folder;
+  const std::string path = folder / std::string(251, 'r');
+  write_bytes(path, ranking_of("Old", "9"));
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  int place = -1;
+  {
+    int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 5, 200, &place),
+              TOPTEN_ERROR_BUSY);
+    close(holder);
+  }
+  EXPECT_EQ(read_bytes(path), ranking_of("Old", "9"));
+  ASSERT_EQ(
+      topten_enter_utf8(topten_program().c_str(), path.c_str(), "Ann", 5, kPatientLimitMs, &place),
+      TOPTEN_OK);
+  EXPECT_EQ(place, 2);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, which would leave the lock behind";
+  EXPECT_EQ(read_bytes(path + ".sys"), "2");
+  EXPECT_EQ(folder.entries().size(), 2u);  // the ranking and its rank file, nothing else
 }
 
 }  // namespace

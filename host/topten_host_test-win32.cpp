@@ -53,6 +53,22 @@ std::string failure_message(const topten_failure& failure) {
 // it with the system's reason, as a plain write to it would give. An empty
 // read-only rank file too: found before the program starts, which would
 // otherwise run and refuse the entry it could not report.
+// A device as the exchange path is refused before anything is written or
+// started: TOPTEN_ERROR_FILE, with that path.
+TEST(ToptenHostWin32, RefusesADeviceAsTheRanking) {
+  for (const char* path : {"NUL", "\\\\.\\NUL", "COM1"}) {
+    SCOPED_TRACE(path);
+    int place = -1;
+    EXPECT_EQ(topten_enter_utf8(topten_program().c_str(), path, "Ann", 5, kPatientLimitMs, &place),
+              TOPTEN_ERROR_FILE);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    EXPECT_EQ(failure.subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    EXPECT_EQ(std::string(failure.path), path);
+    EXPECT_EQ(place, -1);
+  }
+}
+
 TEST(ToptenHostWin32, AReadOnlyRankingIsNotReplacedAndSaysWhy) {
   struct Case {
     topten_failure_subject read_only;

@@ -21,6 +21,9 @@ for part in "$@"; do
       # The Python package's wheel installed offline into fresh venvs (pip,
       # venv), type-checked (mypy) and its pygame sample played headless.
       want="$want python3-pip python3-venv mypy python3-pygame"
+      # strace kills an entry at each of its system calls in the crash tests
+      # (fileio/write_paths_crash_test.py).
+      want="$want strace"
       ;;
     windows)
       # 32-bit Wine is installed even where this kernel cannot run it: the

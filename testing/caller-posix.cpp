@@ -72,5 +72,12 @@ std::string finish_caller(Caller& caller) {
 
 void kill_caller(Caller& caller) {
   kill(static_cast<pid_t>(caller.process), SIGKILL);
-  finish_caller(caller);
+  // Its output is not read: a program it started may hold the pipe open
+  // long after the caller is gone.
+  close(static_cast<int>(caller.output));
+  if (caller.input >= 0) close(static_cast<int>(caller.input));
+  int status;
+  while (waitpid(static_cast<pid_t>(caller.process), &status, 0) < 0 && errno == EINTR) {
+  }
+  caller = Caller();
 }

@@ -109,5 +109,11 @@ std::string finish_caller(Caller& caller) {
 
 void kill_caller(Caller& caller) {
   TerminateProcess(reinterpret_cast<HANDLE>(caller.process), 1);
-  finish_caller(caller);
+  // Its output is not read: a program it started may hold the pipe open
+  // long after the caller is gone.
+  CloseHandle(reinterpret_cast<HANDLE>(caller.output));
+  if (caller.input != -1) CloseHandle(reinterpret_cast<HANDLE>(caller.input));
+  WaitForSingleObject(reinterpret_cast<HANDLE>(caller.process), INFINITE);
+  CloseHandle(reinterpret_cast<HANDLE>(caller.process));
+  caller = Caller();
 }

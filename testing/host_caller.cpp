@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "hold") == 0) {
     LockHandle lock = kNoLock;
     std::string lock_path = std::string(argv[2]) + ".lock";
-    if (take_lock(lock_path.c_str(), true, monotonic_ms() + 60000, &lock) != LockOutcome::kHeld) {
+    if (take_lock(lock_path.c_str(), argv[2], true, monotonic_ms() + 60000, &lock) !=
+        LockOutcome::kHeld) {
       return 1;
     }
     printf("held\n");

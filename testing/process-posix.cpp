@@ -39,15 +39,6 @@ void apply(const ChildConditions& conditions) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.memory_limit);
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
   }
-  // The process keeps its ID across exec, and topten counts its temporary
-  // files from 0.
-  for (unsigned n = 0; n < conditions.taken_temporary_names; ++n) {
-    const std::string name =
-        ".topten-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) _exit(125);
-    close(fd);
-  }
   if (conditions.crash_at > 0 || !conditions.fail.empty()) {
     setenv("LD_PRELOAD", TOPTEN_FAULT_SHIM, 1);
     if (conditions.crash_at > 0) {

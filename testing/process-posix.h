@@ -14,10 +14,6 @@ struct ChildConditions {
   long long memory_limit = -1;           // RLIMIT_AS in bytes; -1 leaves it
   int crash_at = 0;                      // kill at this file operation (fault shim)
   std::string fail;                      // CALL:N:HOW, one failing call (fault shim)
-  // The first names topten would give its temporary files, taken in the
-  // working folder beforehand by empty files (as a crashed run with the
-  // same process ID would leave them).
-  unsigned taken_temporary_names = 0;
 };
 
 ProcessOutcome run_topten_under(const std::string& tail, const std::string& folder,

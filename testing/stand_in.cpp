@@ -14,6 +14,9 @@
 //   STAND_IN_REMOVES          removes the exchange file and writes no place
 //   STAND_IN_ECHOES           writes the name it was started under and the
 //                             tail, a line each, to the exchange path + ".args"
+//   STAND_IN_WAITS_ENTERS     writes the exchange path + ".started", waits
+//                             until the exchange path + ".go" exists, then does
+//                             topten's run
 //   (none)                    does nothing at all
 #include <stdio.h>
 #include <stdlib.h>
@@ -82,6 +85,17 @@ int main(int argc, char** argv) {
   write_text_file(path.c_str(), "");
 #elif defined(STAND_IN_REMOVES)
   remove(path.c_str());
+#elif defined(STAND_IN_WAITS_ENTERS)
+  write_text_file((path + ".started").c_str(), "");
+  // Released by the test, never by a clock; two minutes guard against a
+  // test that died first.
+  for (int waited = 0; waited < 120000; ++waited) {
+    char* go = read_whole_file((path + ".go").c_str());
+    free(go);
+    if (go) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  run_update(&tail[0]);
 #elif defined(STAND_IN_ECHOES)
   write_text_file((path + ".args").c_str(), (std::string(argv[0]) + "\n" + tail + "\n").c_str());
 #endif

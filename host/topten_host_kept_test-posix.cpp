@@ -207,7 +207,10 @@ TEST(ToptenHostFailures, AReadThatFailsForAnotherReasonThanAMissingFileChangesNo
     EXPECT_EQ(got.place_for_error, error);
     EXPECT_EQ(got.place_for_place, kPlaceUnset);
     EXPECT_EQ(got.enter, TOPTEN_ERROR_FILE);
-    EXPECT_EQ(got.enter_subject, TOPTEN_SUBJECT_EXCHANGE_FILE);
+    // Under a regular file no lock can be had either, and an entry stops
+    // there first, with the same error.
+    EXPECT_EQ(got.enter_subject, c.setup == Setup::kUnderAFile ? TOPTEN_SUBJECT_LOCK_FILE
+                                                               : TOPTEN_SUBJECT_EXCHANGE_FILE);
     EXPECT_EQ(got.enter_error, error);
     EXPECT_EQ(got.enter_place, kPlaceUnset);
     // Nothing changed: no rank file, no temporary file, every file's bytes

@@ -158,7 +158,8 @@ TEST(ToptenHostTimeLimit, TheWaitForTheLockIsPartOfTheLimit) {
     const std::string path = folder / "ranking.txt";
     write_bytes(path, ranking_line(1, "Old", "9") + empty_slots_from(2));
     LockHandle lock = kNoLock;
-    ASSERT_EQ(take_lock((path + ".lock").c_str(), true, monotonic_ms() + kPatientLimitMs, &lock),
+    ASSERT_EQ(take_lock((path + ".lock").c_str(), path.c_str(), true,
+                        monotonic_ms() + kPatientLimitMs, &lock),
               LockOutcome::kHeld);
     const auto start = std::chrono::steady_clock::now();
     std::thread holder([&] {
@@ -187,7 +188,8 @@ TEST(ToptenHostTimeLimit, ALockHeldForeverEndsTheEntryAtItsLimit) {
     write_bytes(path, old);
     write_bytes(path + ".sys", "3");
     LockHandle lock = kNoLock;
-    ASSERT_EQ(take_lock((path + ".lock").c_str(), true, monotonic_ms() + kPatientLimitMs, &lock),
+    ASSERT_EQ(take_lock((path + ".lock").c_str(), path.c_str(), true,
+                        monotonic_ms() + kPatientLimitMs, &lock),
               LockOutcome::kHeld);
     int place = kPlaceUnset;
     const auto start = std::chrono::steady_clock::now();

@@ -72,10 +72,14 @@ endfunction()
 
 topten_test(ranking_test ranking/ranking_test.cpp)
 topten_test(fileio_test fileio/fileio_test.cpp fileio/fileio_test-${TOPTEN_PLATFORM}.cpp)
+if(NOT WIN32)
+  target_sources(fileio_test PRIVATE fileio/fileio_promises_test-posix.cpp)
+endif()
 topten_test(run_test app/run_test.cpp)
 if(WIN32)
   topten_test(topten_test app/topten_test.cpp app/topten_sharing_test-win32.cpp
-              app/topten_tail_test-win32.cpp app/topten_unicode_test-win32.cpp)
+              app/topten_tail_test-win32.cpp app/topten_unicode_test-win32.cpp
+              app/topten_surrogate_test-win32.cpp)
 else()
   topten_test(topten_test app/topten_test.cpp app/topten_tail_test-posix.cpp
               app/topten_faults_test-posix.cpp app/topten_files_test-posix.cpp)
@@ -86,7 +90,7 @@ add_dependencies(topten_test topten)
 # The host library against the real program, and stand-ins for programs
 # that misbehave in one way each (see testing/stand_in.cpp).
 set(stand_ins sleeps enters_sleeps garbles_sleeps enters_no_place odd_place removes echoes
-              does_nothing waits_enters)
+              does_nothing waits_enters enters_cut empties)
 foreach(stand_in ${stand_ins})
   add_executable(stand_in_${stand_in} testing/stand_in.cpp)
   string(TOUPPER "STAND_IN_${stand_in}" mode)
@@ -108,13 +112,19 @@ set(host_platform_tests host/topten_host_test-${TOPTEN_PLATFORM}.cpp
 if(WIN32)
   list(APPEND host_platform_tests host/topten_host_unicode_test-win32.cpp)
 else()
-  list(APPEND host_platform_tests host/topten_host_check_test-posix.cpp)
+  list(APPEND host_platform_tests host/topten_host_check_test-posix.cpp
+       host/topten_host_kept_test-posix.cpp)
 endif()
 topten_test(topten_host_test host/topten_host_test.cpp host/topten_host_overlap_test.cpp
             ${host_platform_tests} host/topten_host_names_test.cpp host/failure_message_test.cpp
             host/topten_host_promises_test.cpp host/topten_host_check_test.cpp
-            host/topten_host_reading_test.cpp)
+            host/topten_host_reading_test.cpp host/topten_host_outcome_test.cpp)
 target_link_libraries(topten_host_test PRIVATE topten_host)
+if(NOT WIN32)
+  # The disk-failure tests preload the shim into a caller of the library.
+  target_compile_definitions(topten_host_test PRIVATE TOPTEN_FAULT_SHIM="$<TARGET_FILE:fault_shim>")
+  add_dependencies(topten_host_test fault_shim)
+endif()
 if(TOPTEN_COVERAGE AND NOT WIN32)
   # The forked children write their counters through __gcov_dump, which the
   # tests only name weakly: a weak name alone would not link it in.

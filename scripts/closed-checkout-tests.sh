@@ -30,4 +30,4 @@ cmake --build --preset native --target topten_test topten_host_test fileio_test 
 # The suites with tests that run as another user; the model's machine loads
 # the library and starts topten as that user.
 ctest --preset native \
-  -R '^(ToptenFiles|ToptenHostPosix|WriteTextFilePosix|FileioPosix)\.|^model_host_machine$'
+  -R '^(ToptenFiles|ToptenHostPosix|ToptenHostFailures|WriteTextFilePosix|FileioPosix)\.|^model_host_machine$'

@@ -2,6 +2,9 @@
 // input closes (the barrier every caller waits on), then
 //   host_caller enter PROGRAM EXCHANGE NAME SCORE   enters one result and
 //       prints "STATUS PLACE"
+//   host_caller enter_told PROGRAM EXCHANGE NAME SCORE   the same, printing
+//       "STATUS PLACE SUBJECT SYSTEM_ERROR" and the failure's path on a line
+//       of its own
 //   host_caller hold EXCHANGE                        takes the entry lock,
 //       prints "held" and keeps it until ended
 //   host_caller beside NAME                          prints the path of NAME
@@ -49,6 +52,18 @@ int main(int argc, char** argv) {
     printf("%d %d\n", static_cast<int>(status), place);
     return 0;
   }
+  if (argc == 6 && strcmp(argv[1], "enter_told") == 0) {
+    wait_for_barrier();
+    int place = -1;
+    topten_status status =
+        topten_enter_timed(argv[2], argv[3], argv[4],
+                           static_cast<int32_t>(strtol(argv[5], nullptr, 10)), 60000, &place);
+    topten_failure failure;
+    topten_last_failure(&failure);
+    printf("%d %d %d %lu\n%s\n", static_cast<int>(status), place, static_cast<int>(failure.subject),
+           static_cast<unsigned long>(failure.system_error), failure.path);
+    return 0;
+  }
   if (argc == 3 && strcmp(argv[1], "hold") == 0) {
     LockHandle lock = kNoLock;
     std::string lock_path = std::string(argv[2]) + ".lock";
@@ -84,7 +99,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   fprintf(stderr,
-          "usage: host_caller enter PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE | beside NAME |"
+          "usage: host_caller enter|enter_told PROGRAM EXCHANGE NAME SCORE | hold EXCHANGE |"
+          " beside NAME |"
           " beside_both NAME\n");
   return 2;
 }

@@ -6,6 +6,11 @@
 //   STAND_IN_ENTERS_NO_PLACE  does topten's run, then empties the rank file
 //   STAND_IN_ODD_PLACE        writes "11" (or $STAND_IN_PLACE) to the rank file
 //                             and nothing else
+//   STAND_IN_ENTERS_CUT       does topten's run, then keeps only as many
+//                             bytes of the exchange file as the exchange path
+//                             + ".keep" says (all of them without it) and
+//                             empties the rank file
+//   STAND_IN_EMPTIES          empties the exchange file and writes no place
 //   STAND_IN_REMOVES          removes the exchange file and writes no place
 //   STAND_IN_ECHOES           writes the name it was started under and the
 //                             tail, a line each, to the exchange path + ".args"
@@ -16,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -63,6 +69,20 @@ int main(int argc, char** argv) {
 #elif defined(STAND_IN_ODD_PLACE)
   const char* place = getenv("STAND_IN_PLACE");
   write_text_file((path + ".sys").c_str(), place ? place : "11");
+#elif defined(STAND_IN_ENTERS_CUT)
+  run_update(&tail[0]);
+  char* text = read_whole_file(path.c_str());
+  char* keep = read_whole_file((path + ".keep").c_str());
+  if (text) {
+    std::string kept = text;
+    if (keep) kept.resize(std::min(kept.size(), static_cast<size_t>(strtoul(keep, nullptr, 10))));
+    write_text_file(path.c_str(), kept.c_str());
+  }
+  free(text);
+  free(keep);
+  write_text_file((path + ".sys").c_str(), "");
+#elif defined(STAND_IN_EMPTIES)
+  write_text_file(path.c_str(), "");
 #elif defined(STAND_IN_REMOVES)
   remove(path.c_str());
 #elif defined(STAND_IN_WAITS_ENTERS)

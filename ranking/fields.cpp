@@ -79,3 +79,14 @@ void copy_submitted_name(char* field, size_t field_size, const char* name) {
   length = fitting_prefix(field, length, field_size - 1);
   field[length] = '\0';
 }
+
+size_t put_decimal(uint64_t value, char* out) {
+  char digits[20];  // UINT64_MAX has 20 digits
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  return count;
+}

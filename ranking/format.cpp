@@ -8,18 +8,6 @@ namespace {
 // "位" followed by the ideographic space, in Shift-JIS.
 const char kPlaceSuffix[4] = {'\x88', '\xCA', '\x81', '\x40'};
 
-// Writes `value` (0 or more) in decimal at `out`; returns the digit count.
-size_t put_decimal(int value, char* out) {
-  char digits[12];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
 }  // namespace
 
 size_t format_ranking(const RankingTable& table, char* text) {
@@ -27,7 +15,7 @@ size_t format_ranking(const RankingTable& table, char* text) {
   for (int slot = 0; slot < kRankingSlots; ++slot) {
     const RankingEntry& entry = table.entries[slot];
     char* line = text + length;
-    size_t used = put_decimal(slot + 1, line);
+    size_t used = put_decimal(static_cast<uint64_t>(slot + 1), line);
     memcpy(line + used, kPlaceSuffix, sizeof kPlaceSuffix);
     used += sizeof kPlaceSuffix;
 
@@ -52,6 +40,6 @@ size_t format_ranking(const RankingTable& table, char* text) {
 }
 
 void format_place(int place, char* text) {
-  size_t length = put_decimal(place, text);
+  size_t length = put_decimal(static_cast<uint64_t>(place), text);
   text[length] = '\0';
 }

@@ -49,6 +49,10 @@ void copy_field(char* field, size_t field_size, const char* src);
 // counts the widened hyphens and never splits one.
 void copy_submitted_name(char* field, size_t field_size, const char* name);
 
+// Writes `value` in decimal at `out`, with no NUL; returns the digit count
+// (at most 20).
+size_t put_decimal(uint64_t value, char* out);
+
 // The number of bytes of `text` (of `length` bytes) that fit in `limit` bytes
 // without cutting a two-byte Shift-JIS character in half.
 size_t fitting_prefix(const char* text, size_t length, size_t limit);

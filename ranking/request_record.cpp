@@ -24,17 +24,6 @@ uint64_t text_digest(const char* text, size_t length) {
   return digest;
 }
 
-size_t put_unsigned(uint64_t value, char* out) {
-  char digits[24];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
 // Reads decimal digits up to `end_byte`; false for anything else, an empty
 // number or one past what a size holds.
 bool get_unsigned(const char** cursor, char end_byte, uint64_t* value) {
@@ -76,9 +65,9 @@ size_t format_request_record(const RequestMark* marks, int count, char* record) 
   size_t length = sizeof kRecordTitle - 1;
   memcpy(record, kRecordTitle, length);
   for (int i = 0; i < count && i < kRecordedRequests; ++i) {
-    length += put_unsigned(marks[i].header_length, record + length);
+    length += put_decimal(marks[i].header_length, record + length);
     record[length++] = ' ';
-    length += put_unsigned(marks[i].length, record + length);
+    length += put_decimal(marks[i].length, record + length);
     record[length++] = ' ';
     for (int shift = 60; shift >= 0; shift -= 4) {
       record[length++] = kHexDigits[(marks[i].digest >> shift) & 0xF];

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Compiles the archive's ready C# or Delphi file (bindings/csharp/Topten.cs,
-bindings/delphi/Topten.pas) exactly as it stands (Delphi's with only the
-library's name changed to the native one), together with a test program in that
-language beside it, and runs it against the native shared library and the
-real topten.
+bindings/delphi/Topten.pas) exactly as it stands, together with a test program
+in that language beside it, and runs it against the native shared library and
+the real topten.
 
     run_declarations.py csharp|pascal DECLARATIONS_FILE LIBRARY TOPTEN
 
@@ -19,14 +18,6 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def native_name(block, declared, native):
-    """The file's text with the library's name changed, and nothing else."""
-    if block.count(declared) != 1:
-        raise SystemExit(f"the file names the library {block.count(declared)} times, not once: "
-                         f"{declared}")
-    return block.replace(declared, native)
-
-
 def run(command, env=None):
     print("+ " + " ".join(command), flush=True)
     done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -38,7 +29,6 @@ def run(command, env=None):
 def csharp(block, work, library_folder, program, environment):
     # As it ships: Mono finds "topten_host" as libtopten_host.so on the
     # library path, as Windows finds topten_host.dll.
-    native_name(block, '"topten_host"', '"topten_host"')
     with open(os.path.join(work, "Topten.cs"), "w", encoding="utf-8") as f:
         f.write(block)
     exe = os.path.join(work, "declarations_test.exe")
@@ -48,10 +38,11 @@ def csharp(block, work, library_folder, program, environment):
 
 
 def pascal(block, work, library_folder, program, environment):
-    # The unit under its own name; Free Pascal links "topten_host" as
-    # -ltopten_host.
+    # As it ships: off Windows the unit names the SONAME, which Free Pascal
+    # links as -ltopten_host from the library's folder and the loader finds
+    # on the library path.
     with open(os.path.join(work, "Topten.pas"), "w", encoding="utf-8") as f:
-        f.write(native_name(block, "'topten_host.dll'", "'topten_host'"))
+        f.write(block)
     shutil.copy(os.path.join(HERE, "delphi", "declarations_test.pas"), work)
     run(["fpc", "-Mdelphi", "-Sew", "-v0", "-Fu" + work, "-Fl" + library_folder, "-FE" + work,
          os.path.join(work, "declarations_test.pas")])

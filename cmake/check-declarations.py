@@ -4,7 +4,8 @@ ready files for C# and Delphi and the Visual Basic ones its PROTOCOL gives,
 against the C header: every function the header
 declares, and no other, with the same number of arguments and a type of the
 right kind for each, and the result's kind; and the records topten_entry and
-topten_failure field by field, in order, each of the same size.
+topten_failure field by field, in order, each of the same size. The Delphi
+unit names topten_host.dll on Windows and the library's SONAME elsewhere.
 
     check-declarations.py HEADER CSHARP_FILE DELPHI_FILE PROTOCOL
 """
@@ -250,6 +251,26 @@ def check(language, functions, spellings, expected):
     return problems
 
 
+def delphi_library_names(block):
+    """The library the Delphi unit names on Windows and elsewhere, or the
+    problem with how it names them."""
+    match = re.search(r"\{\$IFDEF MSWINDOWS\}\s*ToptenDll = '([^']*)';\s*\{\$ELSE\}\s*"
+                      r"ToptenDll = '([^']*)';[^\n]*\s*\{\$ENDIF\}", block)
+    if not match or block.count("ToptenDll =") != 2:
+        return None
+    return match.group(1), match.group(2)
+
+
+def check_delphi_library(block, major):
+    names = delphi_library_names(block)
+    # Windows finds the DLL beside the game; Linux's loader, the SONAME.
+    want = ("topten_host.dll", f"libtopten_host.so.{major}")
+    if names != want:
+        return [f"pascal: ToptenDll is {names or 'not set once for Windows and once otherwise'}, "
+                f"want {want[0]!r} on MSWINDOWS and {want[1]!r} otherwise"]
+    return []
+
+
 def code_block(readme, language):
     blocks = re.findall(r"```" + language + r"\n(.*?)```", readme, re.S)
     if len(blocks) != 1:
@@ -270,7 +291,8 @@ def main():
         "pascal": open(delphi_path, encoding="utf-8").read(),
         "vbnet": code_block(open(readme_path, encoding="utf-8").read(), "vbnet"),
     }
-    problems = []
+    major = re.search(r"#define TOPTEN_VERSION_MAJOR (\d+)", open(header_path).read()).group(1)
+    problems = check_delphi_library(sources["pascal"], major)
     for language, reader, record_reader in (
             ("csharp", csharp_functions, csharp_records),
             ("pascal", delphi_functions, delphi_records),

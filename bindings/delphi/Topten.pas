@@ -1,7 +1,9 @@
-{ topten_host.dll for Delphi and Free Pascal: the declarations of every call
-  of topten_host.h, checked against the header and run by the project's
-  tests. Add this unit to the game's project and put the topten_host.dll of
-  the game's width (x86 or x64) beside the game. }
+{ The host library for Delphi and Free Pascal: the declarations of every
+  call of topten_host.h, checked against the header and run by the project's
+  tests. Add this unit to the game's project. On Windows, put the
+  topten_host.dll of the game's width (x86 or x64) beside the game; on
+  Linux, libtopten_host.so.1, found beside the game when it is linked with
+  -k-rpath=\$ORIGIN (Free Pascal), or on the library path. }
 unit Topten;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
@@ -9,7 +11,11 @@ unit Topten;
 interface
 
 const
+{$IFDEF MSWINDOWS}
   ToptenDll = 'topten_host.dll';
+{$ELSE}
+  ToptenDll = 'libtopten_host.so.1';  { the library's SONAME }
+{$ENDIF}
 
 type
   TToptenEntry = record

@@ -5,7 +5,9 @@ against the C header: every function the header
 declares, and no other, with the same number of arguments and a type of the
 right kind for each, and the result's kind; and the records topten_entry and
 topten_failure field by field, in order, each of the same size. The Delphi
-unit names topten_host.dll on Windows and the library's SONAME elsewhere.
+unit names topten_host.dll on Windows and the library's SONAME elsewhere, and
+holds each number of the header (macros, enumeration constants) under its
+name, with its value.
 
     check-declarations.py HEADER CSHARP_FILE DELPHI_FILE PROTOCOL
 """
@@ -271,6 +273,28 @@ def check_delphi_library(block, major):
     return []
 
 
+def header_constants(header):
+    """The header's numbers: each numeric macro and enumeration constant."""
+    header = re.sub(r"/\*.*?\*/", " ", header, flags=re.S)
+    found = re.findall(r"^#define (TOPTEN_\w+) (\d+)u?\s*$", header, re.M)
+    found += re.findall(r"^\s*(TOPTEN_\w+) = (\d+),?\s*$", header, re.M)
+    return {name: int(value) for name, value in found}
+
+
+def delphi_constants(block):
+    return {name: int(value)
+            for name, value in re.findall(r"^\s*(TOPTEN_\w+) = (\d+);", block, re.M)}
+
+
+def check_constants(language, constants, expected):
+    problems = []
+    for name in sorted(set(constants) | set(expected)):
+        if constants.get(name) != expected.get(name):
+            problems.append(f"{language}: {name} is {constants.get(name)}, "
+                            f"the header's {expected.get(name)}")
+    return problems
+
+
 def code_block(readme, language):
     blocks = re.findall(r"```" + language + r"\n(.*?)```", readme, re.S)
     if len(blocks) != 1:
@@ -293,6 +317,10 @@ def main():
     }
     major = re.search(r"#define TOPTEN_VERSION_MAJOR (\d+)", open(header_path).read()).group(1)
     problems = check_delphi_library(sources["pascal"], major)
+    constants = header_constants(open(header_path, encoding="utf-8").read())
+    if len(constants) < 20:
+        raise SystemExit(f"read only {len(constants)} constants from {header_path}")
+    problems += check_constants("pascal", delphi_constants(sources["pascal"]), constants)
     for language, reader, record_reader in (
             ("csharp", csharp_functions, csharp_records),
             ("pascal", delphi_functions, delphi_records),
@@ -306,7 +334,7 @@ def main():
     if problems:
         sys.exit(1)
     print(f"{len(expected)} functions and {len(records)} records, declared alike in C#, Delphi "
-          "and Visual Basic")
+          f"and Visual Basic; {len(constants)} numbers in Delphi")
 
 
 if __name__ == "__main__":

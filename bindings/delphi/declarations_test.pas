@@ -10,10 +10,10 @@ uses
   SysUtils, Topten;
 
 const
-  Ok = 0;
-  NotStarted = 4;
-  Pending = 9;
-  SubjectProgram = 4;
+  Ok = TOPTEN_OK;
+  NotStarted = TOPTEN_ERROR_NOT_STARTED;
+  Pending = TOPTEN_PENDING;
+  SubjectProgram = TOPTEN_SUBJECT_PROGRAM;
   Enoent = 2;
   NotFoundRemedy = ' (system error 2); ship the topten program beside the game and find it with ' +
     'topten_path_beside_program.';

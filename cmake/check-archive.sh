@@ -42,7 +42,7 @@ version=${version%-windows}
 expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.$version.nupkg bindings/Topten.cs \
 bindings/Topten.dll bindings/Topten.pas bindings/Topten.xml \
 bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cmake \
-examples/game.c examples/game.cs python/README.md python/topten-$version-py3-none-win32.whl \
+examples/game.c examples/game.cs examples/game.pas python/README.md python/topten-$version-py3-none-win32.whl \
 python/topten-$version-py3-none-win_amd64.whl src/fileio/fileio-win32.cpp \
 src/fileio/fileio.h src/host/failure_message.cpp src/host/host_platform-win32.cpp src/host/host_platform.h \
 src/host/name_tables.h \
@@ -86,7 +86,7 @@ for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   bindings/Topten.pas=$source/bindings/delphi/Topten.pas \
   bindings/topten_host.py=$source/bindings/python/topten_host.py \
   examples/game.c=$source/examples/game.c python/README.md=$source/bindings/python/README.md \
-  examples/game.cs=$source/examples/game.cs \
+  examples/game.cs=$source/examples/game.cs examples/game.pas=$source/examples/game.pas \
   bindings/Topten.dll=csharp/Topten.dll bindings/Topten.xml=csharp/Topten.xml \
   bindings/Topten.$version.nupkg=csharp/Topten.$version.nupkg; do
   cmp "$top/${pair%%=*}" "${pair#*=}" || status=1

@@ -7,7 +7,8 @@
 # stripped, needing only the C library, the library named by its SONAME and
 # exporting exactly the calls of topten_host.h; the README at the top the
 # one in share/doc/topten/, for Linux, its table of what each file needs
-# true of the files; the sample game the one of the sources.
+# true of the files; PROTOCOL.md the build's, for Linux; the sample games and
+# the ready files for C# and Delphi those of the sources.
 # EPOCH_FILE holds the SOURCE_DATE_EPOCH of the build's last configure step.
 #   check-linux-archive.sh BUILD_DIR ARCHIVE_NAME VERSION CONFIG EPOCH_FILE PYTHON STRIP UNPACK_DIR
 set -eu
@@ -80,14 +81,19 @@ d 0755 share
 d 0755 share/doc
 d 0755 share/doc/topten
 f 0644 share/doc/topten/LICENSE
+f 0644 share/doc/topten/PROTOCOL.md
 f 0644 share/doc/topten/README.md
 d 0755 share/doc/topten/examples
 f 0644 share/doc/topten/examples/game.c
 f 0644 share/doc/topten/examples/game.cs
+f 0644 share/doc/topten/examples/game.pas
 d 0755 share/topten
 d 0755 share/topten/csharp
-${package_line}f 0644 share/topten/csharp/Topten.dll
+${package_line}f 0644 share/topten/csharp/Topten.cs
+f 0644 share/topten/csharp/Topten.dll
 f 0644 share/topten/csharp/Topten.xml
+d 0755 share/topten/delphi
+f 0644 share/topten/delphi/Topten.pas
 d 0755 share/topten/python
 f 0644 share/topten/python/README.md
 f 0644 share/topten/python/$wheel
@@ -153,6 +159,16 @@ cmp "$top/share/topten/python/README.md" "$source/bindings/python/README.md" ||
   problem "share/topten/python/README.md is not the Python package's"
 cmp "$top/share/doc/topten/examples/game.cs" "$source/examples/game.cs" ||
   problem "share/doc/topten/examples/game.cs is not examples/game.cs"
+cmp "$top/share/doc/topten/examples/game.pas" "$source/examples/game.pas" ||
+  problem "share/doc/topten/examples/game.pas is not examples/game.pas"
+cmp "$top/share/topten/csharp/Topten.cs" "$source/bindings/csharp/Topten.cs" ||
+  problem "share/topten/csharp/Topten.cs is not bindings/csharp/Topten.cs"
+cmp "$top/share/topten/delphi/Topten.pas" "$source/bindings/delphi/Topten.pas" ||
+  problem "share/topten/delphi/Topten.pas is not bindings/delphi/Topten.pas"
+cmp "$top/share/doc/topten/PROTOCOL.md" "$build/PROTOCOL-linux.md" ||
+  problem "share/doc/topten/PROTOCOL.md is not the build's PROTOCOL for Linux"
+grep -n -e '<!--' -e '@TOPTEN_' "$top/share/doc/topten/PROTOCOL.md" &&
+  problem "PROTOCOL.md holds the template's markup"
 for file in Topten.dll Topten.xml $package; do
   cmp "$top/share/topten/csharp/$file" "$build/csharp/$file" ||
     problem "share/topten/csharp/$file is not the build's, which the tests ran"

@@ -8,8 +8,13 @@
 #                                       topten::host, topten::host_static
 #   lib/pkgconfig/topten_host.pc        relocatable (found from its own folder),
 #       and topten_host_static.pc, which names the static library
-#   share/doc/topten/                   README.md (for Linux), LICENSE and
-#                                       examples/game.c, the sample game
+#   share/doc/topten/                   README.md and PROTOCOL.md (for
+#                                       Linux), LICENSE, and the sample game
+#                                       in examples/: game.c, game.pas
+#                                       (Delphi, Free Pascal), game.cs
+#   share/topten/csharp/Topten.cs       the calls declared for C#, and
+#   share/topten/delphi/Topten.pas      for Delphi and Free Pascal, as the
+#                                       Windows archive's bindings/ holds them
 #   share/topten/python/topten_host.py  the Python binding's low-level module
 #   share/topten/python/topten-*.whl    the Python package (python-wheel.cmake)
 # Shared libraries get the mode the build machine's distribution uses (0644 on
@@ -32,7 +37,16 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
   COMMENT "README for Linux"
   VERBATIM)
-add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README})
+set(TOPTEN_KIT_PROTOCOL ${PROJECT_BINARY_DIR}/PROTOCOL-linux.md)
+add_custom_command(
+  OUTPUT ${TOPTEN_KIT_PROTOCOL}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+          ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md ${TOPTEN_KIT_PROTOCOL} --platform=linux
+          TOPTEN_VERSION=${PROJECT_VERSION}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md
+  COMMENT "PROTOCOL for Linux"
+  VERBATIM)
+add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README} ${TOPTEN_KIT_PROTOCOL})
 
 # The names the package gives them: topten::program, topten::host,
 # topten::host_static (the same as the ALIAS targets of a subproject build).
@@ -63,8 +77,13 @@ install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc ${PROJECT_BINARY_DIR}/topten_
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${TOPTEN_KIT_README} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${TOPTEN_KIT_PROTOCOL} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME PROTOCOL.md)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/game.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/game.c examples/game.pas DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The ready files other languages add to a game's project, the very ones the
+# tests compile and run (bindings/).
+install(FILES bindings/csharp/Topten.cs DESTINATION ${CMAKE_INSTALL_DATADIR}/topten/csharp)
+install(FILES bindings/delphi/Topten.pas DESTINATION ${CMAKE_INSTALL_DATADIR}/topten/delphi)
 # Pure Python, so under share/, on no interpreter's path: a game adds the
 # folder to sys.path or copies the file. Loaded from here, it finds the
 # library in this tree's lib/.

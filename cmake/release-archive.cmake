@@ -4,7 +4,7 @@
 # x86/ and x64/ (DLL, MinGW and Visual C++ import libraries, export list, the
 # MinGW static library, and in x64/ the 64-bit topten.exe); the CMake
 # package for all of them in cmake/; the host library's sources; the sample
-# game; the ready files for other languages; its README, PROTOCOL, LICENSE and
+# game (C, Delphi/Free Pascal, C#); the ready files for other languages; its README, PROTOCOL, LICENSE and
 # SHA256SUMS.
 # Its bytes depend only on the sources and SOURCE_DATE_EPOCH (see
 # reproducible.cmake and make-zip.py).
@@ -65,10 +65,12 @@ write_basic_package_version_file(${TOPTEN_ARCHIVE_CONFIG_VERSION} VERSION ${PROJ
 set(archive_entries README.md=${TOPTEN_ARCHIVE_README} PROTOCOL.md=${TOPTEN_ARCHIVE_PROTOCOL}
     LICENSE=${PROJECT_SOURCE_DIR}/LICENSE topten.exe=$<TARGET_FILE:topten>
     examples/game.c=${PROJECT_SOURCE_DIR}/examples/game.c
+    examples/game.pas=${PROJECT_SOURCE_DIR}/examples/game.pas
     cmake/topten-config.cmake=${PROJECT_SOURCE_DIR}/cmake/kit/windows/topten-config.cmake
     cmake/topten-config-version.cmake=${TOPTEN_ARCHIVE_CONFIG_VERSION})
 set(archive_inputs ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_PROTOCOL} ${PROJECT_SOURCE_DIR}/LICENSE
-    ${PROJECT_SOURCE_DIR}/examples/game.c topten topten_host_dll topten_host
+    ${PROJECT_SOURCE_DIR}/examples/game.c ${PROJECT_SOURCE_DIR}/examples/game.pas
+    topten topten_host_dll topten_host
     ${PROJECT_SOURCE_DIR}/cmake/kit/windows/topten-config.cmake ${TOPTEN_ARCHIVE_CONFIG_VERSION}
     topten_x64 ${x64_paths})
 # The host library's sources, as a game adds them (README lists them).

@@ -136,7 +136,7 @@ def main():
         os.makedirs(alone)
         shutil.copy(player.game, alone)
         for file in files:
-            if file.endswith((".dll", ".so")):
+            if re.search(r"\.(dll|so(\.\d+)*)$", file):  # a library, by any of its names
                 shutil.copy(file, alone)
         code, output = player.run("500", "Taro", game=os.path.join(alone, os.path.basename(game)))
         output += f"(exit status {code})\n"

@@ -317,7 +317,7 @@ if(WIN32)
     # data folder too.
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder)
-    include(cmake/pascal-win64.cmake)
+    include(cmake/pascal-windows.cmake)
     # The Visual C++ route: a program for its ABI, built by clang and lld-link
     # against the archive's topten_host.lib, run against the DLL of each
     # width (the 64-bit one under 64-bit Wine, in a prefix of its own).

@@ -41,8 +41,9 @@ for part in "$@"; do
       want="$want llvm clang lld"
       # Topten.dll and its package, in the archive (Mono's mcs).
       want="$want mono-mcs mono-devel"
-      # The Delphi sample game built for Win64 by Free Pascal, whose Win64
-      # run-time library the build makes from its sources (pascal-win64.cmake).
+      # The Delphi sample game built for Windows by Free Pascal, whose Windows
+      # run-time libraries and i386 cross compiler the build makes from its
+      # sources (pascal-windows.cmake).
       want="$want fp-compiler fpc-source-3.2.2"
       ;;
     # Linux on arm64: the cross compilers and C library, GoogleTest's

@@ -80,7 +80,7 @@ function Utf8(text: PAnsiChar): UTF8String;
 var
   bytes: RawByteString;
 begin
-  SetString(bytes, text, StrLen(text));
+  bytes := text;
   SetCodePage(bytes, CP_UTF8, False);
   Result := bytes;
 end;

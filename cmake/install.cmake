@@ -20,19 +20,22 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_LIBDIR lib)
 set(TOPTEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/topten)
-# The README shipped in share/doc/topten/: the release template's text for
-# Linux.
+# The README and REFERENCE shipped in share/doc/topten/ (and at the
+# archive's top): the release templates' text for Linux.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TOPTEN_KIT_README ${PROJECT_BINARY_DIR}/README-linux.md)
-add_custom_command(
-  OUTPUT ${TOPTEN_KIT_README}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_KIT_README} --platform=linux
-          TOPTEN_VERSION=${PROJECT_VERSION}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
-  COMMENT "README for Linux"
-  VERBATIM)
-add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README})
+set(TOPTEN_KIT_REFERENCE ${PROJECT_BINARY_DIR}/REFERENCE-linux.md)
+foreach(document README REFERENCE)
+  add_custom_command(
+    OUTPUT ${TOPTEN_KIT_${document}}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+            ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_KIT_${document}} --platform=linux
+            TOPTEN_VERSION=${PROJECT_VERSION}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
+    COMMENT "${document}.md for Linux"
+    VERBATIM)
+endforeach()
+add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README} ${TOPTEN_KIT_REFERENCE})
 
 # The names the package gives them: topten::program, topten::host,
 # topten::host_static (the same as the ALIAS targets of a subproject build).
@@ -63,6 +66,7 @@ install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc ${PROJECT_BINARY_DIR}/topten_
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${TOPTEN_KIT_README} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${TOPTEN_KIT_REFERENCE} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME REFERENCE.md)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/game.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Pure Python, so under share/, on no interpreter's path: a game adds the

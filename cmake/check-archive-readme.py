@@ -1,36 +1,49 @@
 #!/usr/bin/env python3
-"""Walks the release archive's README as a newcomer who has only the archive
-would, unpacked into a folder whose name holds a space and non-ASCII
-characters:
+"""Walks the release archive's documents as a newcomer who has only the
+archive would, unpacked into a folder whose name holds a space and non-ASCII
+characters. Each mode takes its blocks through doc_blocks.claimed, by the
+name of the test that runs it:
 
-  newcomer  runs each command block (```sh) exactly as written: the sums'
-            check, and each build line, which must make a game.exe of the
-            width its compiler names (i686-w64-mingw32- 32-bit,
-            x86_64-w64-mingw32- 64-bit); runs each 64-bit game under 64-bit
-            Wine, first as the quick start's run line says, then through an
-            entry, a second entry and a score that does not rank
-            (examples/game_test.py), and each 32-bit game likewise under
-            32-bit Wine where this machine runs 32-bit code; checks that the
-            files to ship are where the quick start's list says, and that
-            the `cl` line names the archive's own files and the flags a DLL
-            build needs.
-  cmake     builds the sample game with the "With CMake" lines exactly as
-            written, for each width, with a MinGW-w64 toolchain of that width
-            given as CMAKE_TOOLCHAIN_FILE in the environment (as a developer's
-            shell picks the compiler), and once more with topten::host_static;
+  newcomer  (release_archive_readme_newcomer) runs the sums' check and each
+            MinGW build line of README's quick start and of REFERENCE's
+            "Other ways to build" exactly as written, each of which must make
+            a game.exe of the width its compiler names (i686-w64-mingw32-
+            32-bit, x86_64-w64-mingw32- 64-bit); ships each game with the
+            files README's "Files to ship" lists for its build, and runs each
+            64-bit game under 64-bit Wine, first as the quick start's run line
+            says, then through an entry, a second entry and a score that does
+            not rank (examples/game_test.py), and each 32-bit game likewise
+            under 32-bit Wine where this machine runs 32-bit code. Visual C++
+            is not here: its lines are checked to name the archive's own
+            files and the flags a DLL build needs (the Visual C++ ABI test,
+            check-msvc-import.sh, links the same .lib).
+  cmake     (release_archive_cmake_package) builds the sample game with
+            README's "Quick start: CMake" lines exactly as written, for each
+            width, with a MinGW-w64 toolchain of that width given as
+            CMAKE_TOOLCHAIN_FILE in the environment (as a developer's shell
+            picks the compiler), and once more with topten::host_static;
             checks each game's width, that the files beside it are the
             archive's of that width, and that the static one loads no DLL but
             the system's; runs each 64-bit game under 64-bit Wine, and each
             32-bit one under 32-bit Wine where this machine runs 32-bit code.
-  snippets  compiles each C block (```c) of README.md and PROTOCOL.md with
-            the archive's header, warnings as errors, and links it with the
-            library's sources as the quick start's build line names them;
-            compiles the C# lines (Mono's mcs, with the archive's Topten.dll)
-            and the Python block.
+  snippets  (release_archive_readme_snippets) compiles each C block of
+            REFERENCE.md and PROTOCOL.md with the archive's header, warnings
+            as errors, links it with the library's sources as the quick
+            start's build line names them, and runs the game loop; compiles
+            REFERENCE's C# lines (Mono's mcs, with the archive's Topten.dll);
+            enters a result in the exchange file PROTOCOL.md shows, with the
+            archive's topten.exe, and checks the place and the ten lines.
+  csharp    (release_archive_readme_csharp) carries out README's "Quick
+            start: C#" lines: the folder and the copies as written, the
+            compiler line with Mono's mcs (which takes csc's options), and
+            checks the game's width and the files beside it. There is no .NET
+            under Wine here: the same game.cs plays under Mono natively
+            (linux_readme_csharp).
 
     check-archive-readme.py newcomer BUILD_DIR ARCHIVE_NAME SOURCE_DIR PREFIX RUNNER...
     check-archive-readme.py cmake BUILD_DIR ARCHIVE_NAME SOURCE_DIR PREFIX OBJDUMP RUNNER...
-    check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER CXX_COMPILER
+    check-archive-readme.py snippets BUILD_DIR ARCHIVE_NAME C_COMPILER CXX_COMPILER RUNNER...
+    check-archive-readme.py csharp BUILD_DIR ARCHIVE_NAME
 """
 import glob
 import os
@@ -42,6 +55,9 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "kit"))
+import doc_blocks  # noqa: E402
 
 KIT_FOLDER = "kit Zoë ランキング"
 SOURCE = None  # the project's sources (cmake mode)
@@ -80,39 +96,67 @@ def unpack(build, name, scratch):
     return os.path.join(folder, name)
 
 
-def quick_start(readme):
-    return readme[readme.index("## Quick start"):readme.index("## Contents")]
+def document(top, name):
+    return open(os.path.join(top, name), encoding="utf-8").read()
 
 
-def files_to_ship(readme):
-    """The names in the quick start's list of what to ship, as archive paths."""
-    start = quick_start(readme)
-    listing = start[start.index("**4. Ship**"):]
-    names = []
-    for item in re.findall(r"^- (.*)$", listing, re.M):
-        names += re.findall(r"`([^`]+\.(?:exe|dll))`", item)
-    return [name.replace("\\", "/") for name in names]
+def newcomer_blocks(top):
+    """(section, language, code) of every block the newcomer runs."""
+    test = "release_archive_readme_newcomer"
+    found = []
+    for name in ("README.md", "REFERENCE.md"):
+        found += [(section, language, code) for section, language, code, _
+                  in doc_blocks.claimed(test, "windows", name, document(top, name))]
+    return found
 
 
-def check_ship_list(top, readme):
-    names = files_to_ship(readme)
+def ship_table(readme):
+    """{row's first cell: [archive paths of the files to ship]} of README's
+    "Files to ship"."""
+    table = {}
+    for row in re.findall(r"^\| (.*) \|$", doc_blocks.section(readme, "Files to ship"), re.M):
+        cells = [cell.strip() for cell in row.split(" | ")]
+        if len(cells) == 2 and not cells[0].startswith(("---", "your game")):
+            table[cells[0]] = [name.replace("\\", "/")
+                               for name in re.findall(r"`([^`]+\.(?:exe|dll))`", cells[1])]
+    return table
+
+
+def shipped_with(table, block, width):
+    """The files README ships beside a game built by BLOCK, of WIDTH."""
+    through_dll = "libtopten_host.dll.a" in block
+    rows = [names for first, names in table.items()
+            if first.startswith("C or C++ through the DLL" if through_dll
+                                else "C or C++ with the library built in")]
+    if len(rows) != 1:
+        return None
+    return [name for name in rows[0] if "/" not in name or name.startswith(width + "/")]
+
+
+def check_ship_table(top, table):
     problems = []
-    if "topten.exe" not in names or "game.exe" not in names:
-        problems.append(f"the quick start's list to ship lacks topten.exe or game.exe: {names}")
-    for name in names:
-        if name != "game.exe" and not os.path.isfile(os.path.join(top, name)):
-            problems.append(f"the quick start ships {name}, which the archive does not hold")
-    return problems, names
+    if not table:
+        problems.append("README's \"Files to ship\" has no rows")
+    for first, names in table.items():
+        if "topten.exe" not in names and "Python" not in first:
+            problems.append(f"README ships no topten.exe with {first}")
+        for name in names:
+            # A name without its folder is a file the archive holds in one.
+            held = os.path.isfile(os.path.join(top, name)) or "/" not in name and any(
+                name in files for _, _, files in os.walk(top))
+            if not held:
+                problems.append(f"README ships {name}, which the archive does not hold")
+    return problems
 
 
-def check_cl_line(top, readme):
-    """The Visual C++ line cannot run here: its files and flags are checked,
-    and the archive's .lib it names is the one the Visual C++ ABI test links
-    (check-msvc-import.sh)."""
-    lines = [line for block in blocks(quick_start(readme), "bat") for line in block.splitlines()
-             if line.startswith("cl ")]
-    if len(lines) != 1:
-        return [f"want one cl line in the quick start, found {len(lines)}"]
+def check_cl_block(top, block):
+    """The Visual C++ lines cannot run here: their files and flags are
+    checked, and the archive's .lib they name is the one the Visual C++ ABI
+    test links (check-msvc-import.sh)."""
+    lines = block.splitlines()
+    if len(lines) != 3 or not lines[0].startswith("cl ") or not lines[1].startswith("copy ") \
+            or lines[2] != "game.exe 78400 Hanako":
+        return [f"want the cl line, the DLL's copy and the run line: {lines}"]
     words = lines[0].split()
     problems = []
     for flag in ("/DTOPTEN_USING_DLL", "/Isrc\\host"):
@@ -123,19 +167,12 @@ def check_cl_line(top, readme):
     files = [word for word in words[1:] if not word.startswith("/")]
     if files != ["examples\\game.c", "x64\\topten_host.lib"]:
         problems.append(f"the cl line should build examples\\game.c with x64\\topten_host.lib: {files}")
-    for file in files:
+    if lines[1].split() != ["copy", "x64\\topten_host.dll", "."]:
+        problems.append(f"the copy line should put x64\\topten_host.dll beside the game: {lines[1]}")
+    for file in files + [lines[1].split()[1]]:
         if not os.path.isfile(os.path.join(top, file.replace("\\", "/"))):
-            problems.append(f"the cl line names {file}, which the archive does not hold")
+            problems.append(f"the Visual C++ lines name {file}, which the archive does not hold")
     return problems
-
-
-def run_line(readme):
-    """The quick start's run line: the game's arguments after game.exe."""
-    for block in blocks(quick_start(readme), "bat"):
-        for line in block.splitlines():
-            if line.startswith("game.exe "):
-                return shlex.split(line)[1:]
-    return None
 
 
 def check_newcomer(build, name, source, prefix, runner):
@@ -147,27 +184,28 @@ def check_newcomer(build, name, source, prefix, runner):
         win32_prefix = os.path.join(build, "wineprefix")
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
-        readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-        commands = blocks(readme, "sh")
-        if not commands or commands[0].strip() != "sha256sum -c SHA256SUMS":
-            return ["the README's first command is not the sums' check"]
-        code, output = run(["sh", "-e", "-c", commands[0]], top)
+        readme = document(top, "README.md")
+        found = newcomer_blocks(top)
+        sums = [code for section, language, code in found if section == ""]
+        if sums != ["sha256sum -c SHA256SUMS\n"]:
+            return [f"README's first command is not the sums' check: {sums}"]
+        code, output = run(["sh", "-e", "-c", sums[0]], top)
         if code != 0:
             problems.append(f"the sums' check fails:\n{output}")
-        # The compilers' lines; the CMake lines are the cmake mode's.
-        builds = [block for block in commands[1:] if not block.startswith(("cmake ", "mkdir "))]
+        builds = [code for section, language, code in found if section and language == "sh"]
         widths = sorted(block_width(block) or "none" for block in builds)
         # In the quick start with the sources, then with the static library,
         # then through the DLL: each for both widths.
         if widths != ["32-bit"] * 3 + ["64-bit"] * 3:
             return problems + [f"want six build lines, three of each width, found {widths}"]
-        if len(blocks(quick_start(readme), "sh")) != 3:
-            problems.append("the quick start should hold the sums' check and two build lines")
-        ship_problems, shipped = check_ship_list(top, readme)
-        problems += ship_problems + check_cl_line(top, readme)
-        arguments = run_line(readme)
-        if not arguments:
-            problems.append("the quick start has no run line (game.exe ...)")
+        runs = [code for section, language, code in found
+                if section.endswith("MinGW-w64") and language == "bat"]
+        if len(runs) != 1 or not runs[0].startswith("game.exe "):
+            return problems + [f"the MinGW quick start has no run line (game.exe ...): {runs}"]
+        arguments = shlex.split(runs[0])[1:]
+        (cl_block,) = [code for section, language, code in found if section.endswith("Visual C++")]
+        table = ship_table(readme)
+        problems += check_ship_table(top, table) + check_cl_block(top, cl_block)
         for number, block in enumerate(builds, 1):
             if os.path.exists(os.path.join(top, "game.exe")):
                 os.remove(os.path.join(top, "game.exe"))
@@ -179,27 +217,31 @@ def check_newcomer(build, name, source, prefix, runner):
             if made != block_width(block):
                 problems.append(f"build line {number} makes a {made} game, not {block_width(block)}")
                 continue
+            width = "x64" if made == "64-bit" else "x86"
+            shipped = shipped_with(table, block, width)
+            if shipped is None:
+                problems.append(f"README's \"Files to ship\" has no row for build line {number}")
+                continue
             if made == "64-bit":
-                problems += run_game(top, block, arguments, source, prefix, runner, scratch,
+                problems += run_game(top, block, shipped, arguments, source, prefix, runner, scratch,
                                      number, "x64")
             elif win32_prefix:
-                problems += run_game(top, block, arguments, source, win32_prefix,
+                problems += run_game(top, block, shipped, arguments, source, win32_prefix,
                                      [os.path.join(source, "cmake/wine-run.sh"), "win32",
                                       win32_prefix], scratch, number, "x86")
-        print(f"shipped as the quick start lists them: {', '.join(shipped)}")
+        print(f"shipped as README's table lists them: {table}")
     return problems
 
 
-def run_game(top, block, arguments, source, prefix, runner, scratch, number, width):
-    """The game as built, with what ships beside it: a 32-bit game with the
-    topten.exe at the top of the archive. A 64-bit game under 64-bit Wine
-    gets the 64-bit twin from x64/, which behaves identically: that Wine
-    starts no 32-bit program where this machine runs no 32-bit code."""
+def run_game(top, block, shipped, arguments, source, prefix, runner, scratch, number, width):
+    """The game as built, with the files README ships beside it. A 64-bit
+    game under 64-bit Wine gets the 64-bit twin of topten.exe from x64/,
+    which behaves identically: that Wine starts no 32-bit program where this
+    machine runs no 32-bit code."""
     game = os.path.join(scratch, f"game {number}")
     os.makedirs(game)
-    files = [os.path.join(top, "x64/topten.exe" if width == "x64" else "topten.exe")]
-    if "libtopten_host.dll.a" in block:
-        files.append(os.path.join(top, width, "topten_host.dll"))
+    files = [os.path.join(top, "x64/topten.exe" if width == "x64" and name == "topten.exe" else name)
+             for name in shipped]
     for file in [os.path.join(top, "game.exe")] + files:
         shutil.copy(file, game)
     problems = []
@@ -259,15 +301,6 @@ int main(void) {
 """
 
 
-def blocks_with_text(text):
-    """(language, code, text before it since the previous block) in order."""
-    found, start = [], 0
-    for match in re.finditer(r"^```([a-z]*)\n(.*?)^```\n", text, re.S | re.M):
-        found.append((match.group(1), match.group(2), text[start:match.start()]))
-        start = match.end()
-    return found
-
-
 def play(folder, files, prefix, runner):
     """examples/game_test.py on the game.exe in `folder` with `files` beside it."""
     done = subprocess.run([sys.executable, os.path.join(SOURCE, "examples/game_test.py"), "--wine",
@@ -284,9 +317,8 @@ def check_cmake(build, name, source, prefix, objdump, runner):
         win32_prefix = os.path.join(build, "wineprefix")
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
-        readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-        section = readme[readme.index("**With CMake**"):readme.index("The DLL needs only")]
-        steps = blocks_with_text(section)
+        steps = [(language, code, before) for _, language, code, before in doc_blocks.claimed(
+            "release_archive_cmake_package", "windows", "README.md", document(top, "README.md"))]
         if [language for language, _, _ in steps] != ["sh", "cmake", "sh"]:
             return [f"want the folder's lines, the CMake lines and the build lines: {steps}"]
         environment = {key: value for key, value in os.environ.items()
@@ -373,14 +405,47 @@ def stubs_for(snippet):
     return "\n".join(lines) + "\n"
 
 
+def enter_shown_exchange(top, shown, runner):
+    """The exchange file PROTOCOL.md shows (a line end drawn as ⏎, the rest
+    of the ranking as …), written in Shift-JIS and entered by the archive's
+    topten.exe: the name goes to the place its score earns among the lines
+    shown, and the file then holds ten lines."""
+    text = shown.strip()
+    if not text.endswith("…") or "⏎ " not in text:
+        return [f"PROTOCOL's exchange file is not drawn as expected: {text!r}"]
+    lines = text[:-1].strip().split("⏎")
+    lines = [line.strip() for line in lines if line.strip()]
+    folder = os.path.join(top, "protocol exchange")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "ranking.txt"), "wb") as out:
+        out.write(b"".join(line.encode("cp932") + b"\r\n" for line in lines))
+    code, output = run(runner + [os.path.join(top, "topten.exe"), "rankingentry", "ranking.txt"],
+                       folder)
+    scores = sorted((int(line.split("-")[-1]) for line in lines[2:]), reverse=True)
+    place = 1 + sum(1 for score in scores if score >= int(lines[1]))
+    try:
+        written = open(os.path.join(folder, "ranking.txt"), "rb").read().split(b"\r\n")
+        told = open(os.path.join(folder, "ranking.txt.sys"), "rb").read()
+    except OSError as error:
+        return [f"topten.exe left no files for PROTOCOL's exchange file ({code}): {error}\n{output}"]
+    entered = written[place - 1] if len(written) > place else b""
+    if told != str(place).encode() or len(written) != 11 or written[10] != b"" or \
+            not entered.startswith(f"{place}位　{lines[0]}-{lines[1]}".encode("cp932")):
+        return [f"PROTOCOL's exchange file entered at {told!r}, not {place}: {written!r}"]
+    return []
+
+
 def check_snippets(build, name, cc, cxx, *runner):
     problems = []
     with tempfile.TemporaryDirectory() as scratch:
         top = unpack(build, name, scratch)
-        snippets = []
-        for document in ("README.md", "PROTOCOL.md"):
-            text = open(os.path.join(top, document), encoding="utf-8").read()
-            snippets += [(document, number, block) for number, block in enumerate(blocks(text, "c"), 1)]
+        test = "release_archive_readme_snippets"
+        snippets, others = [], []
+        for name in ("REFERENCE.md", "PROTOCOL.md"):
+            taken = doc_blocks.claimed(test, "windows", name, document(top, name))
+            snippets += [(name, number, code) for number, (_, _, code, _) in enumerate(
+                [block for block in taken if block[1] == "c"], 1)]
+            others += [(name, language, code) for _, language, code, _ in taken if language != "c"]
         if len(snippets) < 5:
             problems.append(f"found only {len(snippets)} C blocks")
         # The library as the quick start's line builds it in: every source of
@@ -393,8 +458,8 @@ def check_snippets(build, name, cc, cxx, *runner):
             if code != 0:
                 return [f"the library's {source} does not compile:\n{output}"]
         ran = 0
-        for document, number, snippet in snippets:
-            base = os.path.join(top, f"{document}-{number}")
+        for source_name, number, snippet in snippets:
+            base = os.path.join(top, f"{source_name}-{number}")
             with open(base + ".c", "w", encoding="utf-8") as out:
                 out.write(snippet)
             with open(base + "-stubs.c", "w", encoding="utf-8") as out:
@@ -410,19 +475,19 @@ def check_snippets(build, name, cc, cxx, *runner):
                 code, output = run([cxx, "-static", base + ".o", base + "-stubs.o"] + objects
                                    + ["-o", base + ".exe"], top)
             if code != 0:
-                problems.append(f"{document}'s C block {number} does not build:\n{snippet}{output}")
+                problems.append(f"{source_name}'s C block {number} does not build:\n{snippet}{output}")
             elif is_game_loop(snippet):
                 # Run as written, beside the archive's topten.exe.
                 ran += 1
                 code, output = run(list(runner) + [base + ".exe"], top)
                 if code != 0:
-                    problems.append(f"{document}'s game loop, block {number}, gives {code}:\n{output}")
+                    problems.append(f"{source_name}'s game loop, block {number}, gives {code}:\n{output}")
         if ran != 1:
             problems.append(f"found {ran} game loops to run, not 1")
-        readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
         # C# lines, in a method of a program of their own, by Mono's compiler,
         # with the archive's Topten.dll (and the .NET Standard it needs).
-        for number, snippet in enumerate(blocks(readme, "csharp"), 1):
+        csharp = [code for _, language, code in others if language == "csharp"]
+        for number, snippet in enumerate(csharp, 1):
             program = os.path.join(top, f"csharp-{number}.cs")
             with open(program, "w", encoding="utf-8") as out:
                 out.write("using System;\nusing System.IO;\nusing System.Reflection;\nusing Topten;\n"
@@ -431,13 +496,61 @@ def check_snippets(build, name, cc, cxx, *runner):
             code, output = run(["mcs", "-warnaserror", "-nowarn:219", "-r:Facades/netstandard.dll",
                                 "-r:bindings/Topten.dll", "-out:" + program + ".exe", program], top)
             if code != 0:
-                problems.append(f"README's C# block {number} does not compile:\n{snippet}{output}")
-        for number, snippet in enumerate(blocks(readme, "python"), 1):
-            try:
-                compile(snippet, f"README python block {number}", "exec")
-            except SyntaxError as error:
-                problems.append(f"Python block {number}: {error}")
-    print(f"{len(snippets)} C blocks of README.md and PROTOCOL.md compile and link with the library")
+                problems.append(f"REFERENCE's C# block {number} does not compile:\n{snippet}{output}")
+        shown = [code for _, language, code in others if language == ""]
+        if len(shown) != 1:
+            problems.append(f"want PROTOCOL's one exchange file shown, found {len(shown)}")
+        else:
+            problems += enter_shown_exchange(top, shown[0], list(runner))
+    print(f"{len(snippets)} C blocks of REFERENCE.md and PROTOCOL.md compile and link with the "
+          f"library; the exchange file PROTOCOL.md shows takes its entry")
+    return problems
+
+
+def check_csharp(build, name):
+    """README's C# lines, as a Windows shell carries them out: each `mkdir`
+    and `copy` as written, the compiler line by Mono's mcs with the same
+    options (it takes csc's), which finds netstandard.dll among its facades
+    as csc finds it in .NET Framework's folder."""
+    problems = []
+    with tempfile.TemporaryDirectory() as scratch:
+        top = unpack(build, name, scratch)
+        (block,) = [code for _, _, code, _ in doc_blocks.claimed(
+            "release_archive_readme_csharp", "windows", "README.md", document(top, "README.md"))]
+        facades = os.path.join(os.path.dirname(shutil.which("mcs")), "..", "lib", "mono", "4.5",
+                               "Facades")
+        built = None
+        for line in block.splitlines():
+            words = [word.replace("\\", "/") for word in line.split()]
+            if words[0] == "mkdir" and len(words) == 2:
+                os.makedirs(os.path.join(top, words[1]))
+            elif words[0] == "copy" and len(words) == 3:
+                shutil.copy(os.path.join(top, words[1]), os.path.join(top, words[2]))
+            elif words[0] == "csc":
+                code, output = run(["mcs", "-lib:" + os.path.abspath(facades)] + words[1:], top)
+                if code != 0:
+                    problems.append(f"the compiler line fails:\n{line}\n{output}")
+                built = [word[len("/out:"):] for word in words if word.startswith("/out:")]
+            elif built and words[0] == built[0] and len(words) == 3:
+                # The run line: the game, the folder the copies filled.
+                folder = os.path.join(top, os.path.dirname(built[0]))
+                beside = sorted(os.listdir(folder))
+                want = ["Topten.dll", "game.exe", "topten.exe", "topten_host.dll"]
+                if beside != want:
+                    problems.append(f"the game's folder holds {beside}, not {want}")
+                if pe_machine(os.path.join(top, built[0])) != "64-bit":
+                    problems.append("/platform:x64 made no 64-bit game")
+                if pe_machine(os.path.join(folder, "topten_host.dll")) != "64-bit":
+                    problems.append("the DLL beside the 64-bit game is not 64-bit")
+                if open(os.path.join(folder, "topten.exe"), "rb").read() != \
+                        open(os.path.join(top, "topten.exe"), "rb").read():
+                    problems.append("the topten.exe beside the game is not the archive's")
+                built.append("run")
+            else:
+                problems.append(f"a line of the C# quick start this test does not know: {line}")
+        if not built or built[-1] != "run":
+            problems.append(f"the C# quick start builds no game and runs none:\n{block}")
+    print("README's C# lines build the sample game with the archive's Topten.dll, its files beside it")
     return problems
 
 
@@ -454,6 +567,8 @@ def main():
         source, prefix, objdump = sys.argv[4:7]
         SOURCE = source
         problems = check_cmake(build, name, source, prefix, objdump, sys.argv[7:])
+    elif mode == "csharp":
+        problems = check_csharp(build, name)
     else:
         problems = check_snippets(build, name, *sys.argv[4:])
     for problem in problems:

@@ -39,7 +39,7 @@ EOF
 )
 version=${name#topten-}
 version=${version%-windows}
-expected="LICENSE PROTOCOL.md README.md SHA256SUMS bindings/Topten.$version.nupkg bindings/Topten.cs \
+expected="LICENSE PROTOCOL.md README.md REFERENCE.md SHA256SUMS bindings/Topten.$version.nupkg bindings/Topten.cs \
 bindings/Topten.dll bindings/Topten.pas bindings/Topten.xml \
 bindings/topten_host.py cmake/topten-config-version.cmake cmake/topten-config.cmake \
 examples/game.c examples/game.cs examples/game.pas python/README.md python/topten-$version-py3-none-win32.whl \
@@ -77,6 +77,9 @@ others=$(echo "$listing" | sed 's/SHA256SUMS //')
 
 cmp "$top/README.md" "$readme" || { echo "README.md is not $readme"; status=1; }
 cmp "$top/PROTOCOL.md" "$protocol" || { echo "PROTOCOL.md is not $protocol"; status=1; }
+cmp "$top/REFERENCE.md" "$build/REFERENCE-windows.md" || { echo "REFERENCE.md is not the build's"; status=1; }
+grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" "$top/REFERENCE.md" "$top/PROTOCOL.md" &&
+  { echo "a document holds the template's markup"; status=1; }
 for pair in topten.exe=topten.exe x86/topten_host.dll=topten_host.dll \
   x86/topten_host.lib=topten_host.lib x86/libtopten_host.dll.a=libtopten_host.dll.a \
   x86/libtopten_host.a=libtopten_host.a x64/libtopten_host.a=x64/libtopten_host.a \
@@ -114,5 +117,5 @@ for pair in runtimes/win-x86/native/topten_host.dll=x86/topten_host.dll \
 done
 [ "$status" -eq 0 ] || exit 1
 echo "$name.zip: the 32-bit topten.exe (the tested one), the host library of each width, the" \
-  "sources, the sample game, the files for other languages, README, PROTOCOL, LICENSE and a matching SHA256SUMS, in name" \
+  "sources, the sample game, the files for other languages, README, REFERENCE, PROTOCOL, LICENSE and a matching SHA256SUMS, in name" \
   "order, dated $epoch"

@@ -58,6 +58,7 @@ case "$name" in
 esac
 expected="d 0755 .
 f 0644 README.md
+f 0644 REFERENCE.md
 f 0644 SHA256SUMS
 d 0755 bin
 f 0755 bin/topten
@@ -83,6 +84,7 @@ d 0755 share/doc/topten
 f 0644 share/doc/topten/LICENSE
 f 0644 share/doc/topten/PROTOCOL.md
 f 0644 share/doc/topten/README.md
+f 0644 share/doc/topten/REFERENCE.md
 d 0755 share/doc/topten/examples
 f 0644 share/doc/topten/examples/game.c
 f 0644 share/doc/topten/examples/game.cs
@@ -141,17 +143,20 @@ for binary in bin/topten lib/$so.$version; do
   case " $needed" in *" libc.so.6 "*) ;; *) problem "$binary needs $needed, not libc.so.6" ;; esac
   glibc=$(objdump -T "$top/$binary" | grep -o 'GLIBC_[0-9.]*' | sort -u -V | tail -1)
   echo "$binary needs $needed(symbols up to $glibc)"
-  # The README's row for the file: | `FILE` | `LIB`, `LIB` | GLIBC VERSION |
-  row=$(grep -F "| \`$binary\` |" "$top/README.md") || problem "README has no row for $binary"
+  # REFERENCE's row for the file: | `FILE` | `LIB`, `LIB` | GLIBC VERSION |
+  row=$(grep -F "| \`$binary\` |" "$top/REFERENCE.md") || problem "REFERENCE has no row for $binary"
   said_needed=$(echo "$row" | cut -d'|' -f3 | tr -d '`,' | tr -s ' ' '\n' | grep . | sort)
   said_glibc=GLIBC_$(echo "$row" | cut -d'|' -f4 | tr -d ' ')
   [ "$said_needed" = "$(echo $needed | tr ' ' '\n' | sort)" ] ||
-    problem "README says $binary needs $said_needed; it needs $needed"
-  [ "$said_glibc" = "$glibc" ] || problem "README says $binary needs $said_glibc; it needs $glibc"
+    problem "REFERENCE says $binary needs $said_needed; it needs $needed"
+  [ "$said_glibc" = "$glibc" ] || problem "REFERENCE says $binary needs $said_glibc; it needs $glibc"
 done
 cmp "$top/README.md" "$top/share/doc/topten/README.md" ||
   problem "the README at the top is not share/doc/topten/README.md"
-grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" && problem "README holds the template's markup"
+cmp "$top/REFERENCE.md" "$top/share/doc/topten/REFERENCE.md" ||
+  problem "the REFERENCE at the top is not share/doc/topten/REFERENCE.md"
+grep -n -e '<!--' -e '@TOPTEN_' "$top/README.md" "$top/REFERENCE.md" &&
+  problem "a document holds the template's markup"
 grep -q '^# topten '"$version"' for Linux$' "$top/README.md" || problem "README is not for Linux $version"
 cmp "$top/share/doc/topten/examples/game.c" "$source/examples/game.c" ||
   problem "share/doc/topten/examples/game.c is not examples/game.c"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the Windows README's Python blocks exactly as written, natively, each
-as game.py in a folder whose name holds a space and non-ASCII characters,
-the ranking under a scratch XDG_DATA_HOME:
+"""Runs the Python blocks of the Windows README and REFERENCE exactly as
+written, natively, each as game.py in a folder whose name holds a space and
+non-ASCII characters, the ranking under a scratch XDG_DATA_HOME:
 
   - the low-level sample, beside the archive's topten_host.py, the native
     library under the name the module loads here (libtopten_host.so) and
@@ -13,7 +13,7 @@ the ranking under a scratch XDG_DATA_HOME:
 A native interpreter cannot load the archive's Windows DLL, and there is no
 Python under Wine.
 
-    check-readme-python.py TEMPLATE MAKE_README BINDING LIBRARY PROGRAM WHEEL_DIR
+    check-readme-python.py README_TEMPLATE MAKE_README BINDING LIBRARY PROGRAM WHEEL_DIR
 """
 import glob
 import os
@@ -22,6 +22,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "kit"))
+import doc_blocks  # noqa: E402
 
 
 def run(game, python, scratch):
@@ -38,16 +41,28 @@ def main():
     template, make_readme, binding, library, program, wheel_dir = sys.argv[1:7]
     (wheel,) = glob.glob(os.path.join(wheel_dir, "*.whl"))
     with tempfile.TemporaryDirectory() as scratch:
-        readme = os.path.join(scratch, "README.md")
-        subprocess.run([sys.executable, make_readme, template, readme, "--platform=windows",
-                        "TOPTEN_VERSION=0"], check=True)
-        samples = re.findall(r"^```python\n(.*?)^```", open(readme, encoding="utf-8").read(),
-                             re.S | re.M)
+        texts = {}
+        for document in ("README", "REFERENCE"):
+            made = os.path.join(scratch, f"{document}.md")
+            subprocess.run([sys.executable, make_readme,
+                            os.path.join(os.path.dirname(template), f"{document}-release.md"), made,
+                            "--platform=windows", "TOPTEN_VERSION=0"], check=True)
+            texts[document] = open(made, encoding="utf-8").read()
+        test = "release_readme_python_sample"
+        quick = doc_blocks.claimed(test, "windows", "README.md", texts["README"])
+        reference = doc_blocks.claimed(test, "windows", "REFERENCE.md", texts["REFERENCE"])
+        samples = [code for _, language, code, _ in quick + reference if language == "python"]
         low = [sample for sample in samples if "import topten_host" in sample]
         package = [sample for sample in samples if re.search(r"^import topten$", sample, re.M)]
         if len(samples) != 2 or len(low) != 1 or len(package) != 1:
-            sys.exit(f"want the low-level sample and the package's quick start in the README, "
+            sys.exit(f"want the low-level sample and the package's quick start, "
                      f"found {len(samples)} Python blocks")
+        # The install line names the wheel of a 64-bit Python, which only
+        # Windows runs: here the Linux wheel, of the same modules, stands in.
+        installs = [code for _, language, code, _ in quick if language == "bat"]
+        if installs != ["py -m pip install --no-index python\\topten-0-py3-none-win_amd64.whl\n"]:
+            sys.exit(f"the quick start's install line is not the offline install of the wheel: "
+                     f"{installs}")
 
         game = os.path.join(scratch, "game Zoë ランキング")
         os.makedirs(game)

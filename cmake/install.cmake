@@ -8,10 +8,10 @@
 #                                       topten::host, topten::host_static
 #   lib/pkgconfig/topten_host.pc        relocatable (found from its own folder),
 #       and topten_host_static.pc, which names the static library
-#   share/doc/topten/                   README.md and PROTOCOL.md (for
-#                                       Linux), LICENSE, and the sample game
-#                                       in examples/: game.c, game.pas
-#                                       (Delphi, Free Pascal), game.cs
+#   share/doc/topten/                   README.md, REFERENCE.md and
+#                                       PROTOCOL.md (for Linux), LICENSE, and
+#                                       the sample game in examples/: game.c,
+#                                       game.pas (Delphi, Free Pascal), game.cs
 #   share/topten/csharp/Topten.cs       the calls declared for C#, and
 #   share/topten/delphi/Topten.pas      for Delphi and Free Pascal, as the
 #                                       Windows archive's bindings/ holds them
@@ -25,28 +25,25 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_LIBDIR lib)
 set(TOPTEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/topten)
-# The README shipped in share/doc/topten/: the release template's text for
+# The README and REFERENCE shipped in share/doc/topten/ (and at the
+# archive's top), and PROTOCOL beside them: the release templates' text for
 # Linux.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TOPTEN_KIT_README ${PROJECT_BINARY_DIR}/README-linux.md)
-add_custom_command(
-  OUTPUT ${TOPTEN_KIT_README}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-          ${PROJECT_SOURCE_DIR}/README-release.md ${TOPTEN_KIT_README} --platform=linux
-          TOPTEN_VERSION=${PROJECT_VERSION}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/README-release.md
-  COMMENT "README for Linux"
-  VERBATIM)
+set(TOPTEN_KIT_REFERENCE ${PROJECT_BINARY_DIR}/REFERENCE-linux.md)
 set(TOPTEN_KIT_PROTOCOL ${PROJECT_BINARY_DIR}/PROTOCOL-linux.md)
-add_custom_command(
-  OUTPUT ${TOPTEN_KIT_PROTOCOL}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-          ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md ${TOPTEN_KIT_PROTOCOL} --platform=linux
-          TOPTEN_VERSION=${PROJECT_VERSION}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/PROTOCOL-release.md
-  COMMENT "PROTOCOL for Linux"
-  VERBATIM)
-add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README} ${TOPTEN_KIT_PROTOCOL})
+foreach(document README REFERENCE PROTOCOL)
+  add_custom_command(
+    OUTPUT ${TOPTEN_KIT_${document}}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
+            ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_KIT_${document}} --platform=linux
+            TOPTEN_VERSION=${PROJECT_VERSION}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
+    COMMENT "${document}.md for Linux"
+    VERBATIM)
+endforeach()
+add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README} ${TOPTEN_KIT_REFERENCE}
+                  ${TOPTEN_KIT_PROTOCOL})
 
 # The names the package gives them: topten::program, topten::host,
 # topten::host_static (the same as the ALIAS targets of a subproject build).
@@ -77,6 +74,7 @@ install(FILES ${PROJECT_BINARY_DIR}/topten_host.pc ${PROJECT_BINARY_DIR}/topten_
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${TOPTEN_KIT_README} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${TOPTEN_KIT_REFERENCE} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME REFERENCE.md)
 install(FILES ${TOPTEN_KIT_PROTOCOL} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME PROTOCOL.md)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/game.c examples/game.pas DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

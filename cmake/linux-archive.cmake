@@ -19,6 +19,8 @@ add_custom_target(package
   COMMAND ${CMAKE_STRIP} --strip-debug --enable-deterministic-archives
           ${stage}/${TOPTEN_ARCHIVE_NAME}/lib/$<TARGET_FILE_NAME:topten_host>
   COMMAND ${CMAKE_COMMAND} -E copy ${TOPTEN_KIT_README} ${stage}/${TOPTEN_ARCHIVE_NAME}/README.md
+  COMMAND ${CMAKE_COMMAND} -E copy ${TOPTEN_KIT_REFERENCE}
+          ${stage}/${TOPTEN_ARCHIVE_NAME}/REFERENCE.md
   COMMAND ${PROJECT_SOURCE_DIR}/cmake/make-tar.sh ${archive} ${TOPTEN_SOURCE_DATE_EPOCH}
           ${stage}/${TOPTEN_ARCHIVE_NAME}
   COMMENT "Release archive ${TOPTEN_ARCHIVE_NAME}.tar.gz"

@@ -38,11 +38,12 @@ ExternalProject_Add(topten_x64
   BUILD_BYPRODUCTS ${x64_paths}
   INSTALL_COMMAND "")
 
-# The archive's README and PROTOCOL: the templates' Windows text with the
-# version filled in.
+# The archive's README, REFERENCE and PROTOCOL: the templates' Windows text
+# with the version filled in.
 set(TOPTEN_ARCHIVE_README ${CMAKE_BINARY_DIR}/README-windows.md)
+set(TOPTEN_ARCHIVE_REFERENCE ${CMAKE_BINARY_DIR}/REFERENCE-windows.md)
 set(TOPTEN_ARCHIVE_PROTOCOL ${CMAKE_BINARY_DIR}/PROTOCOL-windows.md)
-foreach(document README PROTOCOL)
+foreach(document README REFERENCE PROTOCOL)
   add_custom_command(
     OUTPUT ${TOPTEN_ARCHIVE_${document}}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
@@ -62,13 +63,15 @@ write_basic_package_version_file(${TOPTEN_ARCHIVE_CONFIG_VERSION} VERSION ${PROJ
                                  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 
 # Entries as NAME=PATH, the name relative to the archive's top folder.
-set(archive_entries README.md=${TOPTEN_ARCHIVE_README} PROTOCOL.md=${TOPTEN_ARCHIVE_PROTOCOL}
+set(archive_entries README.md=${TOPTEN_ARCHIVE_README} REFERENCE.md=${TOPTEN_ARCHIVE_REFERENCE}
+    PROTOCOL.md=${TOPTEN_ARCHIVE_PROTOCOL}
     LICENSE=${PROJECT_SOURCE_DIR}/LICENSE topten.exe=$<TARGET_FILE:topten>
     examples/game.c=${PROJECT_SOURCE_DIR}/examples/game.c
     examples/game.pas=${PROJECT_SOURCE_DIR}/examples/game.pas
     cmake/topten-config.cmake=${PROJECT_SOURCE_DIR}/cmake/kit/windows/topten-config.cmake
     cmake/topten-config-version.cmake=${TOPTEN_ARCHIVE_CONFIG_VERSION})
-set(archive_inputs ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_PROTOCOL} ${PROJECT_SOURCE_DIR}/LICENSE
+set(archive_inputs ${TOPTEN_ARCHIVE_README} ${TOPTEN_ARCHIVE_REFERENCE} ${TOPTEN_ARCHIVE_PROTOCOL}
+    ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/examples/game.c ${PROJECT_SOURCE_DIR}/examples/game.pas
     topten topten_host_dll topten_host
     ${PROJECT_SOURCE_DIR}/cmake/kit/windows/topten-config.cmake ${TOPTEN_ARCHIVE_CONFIG_VERSION}

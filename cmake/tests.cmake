@@ -309,8 +309,13 @@ if(WIN32)
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
                      cmake ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME} ${PROJECT_SOURCE_DIR}
                      ${CMAKE_BINARY_DIR}/wineprefix-x64 objdump ${wine64_runner})
+    # README's C# lines: the game built with the archive's Topten.dll.
+    add_test(NAME release_archive_readme_csharp
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check-archive-readme.py
+                     csharp ${CMAKE_BINARY_DIR} ${TOPTEN_ARCHIVE_NAME})
     set_tests_properties(release_archive_readme_newcomer release_archive_readme_snippets
-                         release_archive_cmake_package PROPERTIES DEPENDS release_archive)
+                         release_archive_cmake_package release_archive_readme_csharp
+                         PROPERTIES DEPENDS release_archive)
     set_tests_properties(release_archive_cmake_package PROPERTIES
                          RESOURCE_LOCK wine_user_data_folder TIMEOUT 1800)
     # The game loop of the snippets keeps its ranking in the prefix's user
@@ -427,6 +432,13 @@ if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
   set_tests_properties(host_example_cases PROPERTIES
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
+
+  # Every block of every document a release ships is taken by a test.
+  add_test(NAME kit_documents_every_block_run
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/kit/check-every-block-claimed.py
+                   ${PROJECT_SOURCE_DIR})
+  set_tests_properties(kit_documents_every_block_run PROPERTIES
+                       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
   # Every section the header or a kit's README names is in that kit's README.
   add_test(NAME readme_sections_named_exist

@@ -3,8 +3,8 @@
  *
  * A C header, usable from C, C++ and any language's foreign-function
  * interface. The implementation is C++17 and shares the program's own file
- * and format code; the files a game adds are listed in README ("The host
- * library"). All text is bytes, passed through unchanged: names in Shift-JIS
+ * and format code; the files a game ships are listed in README ("Files to
+ * ship"). All text is bytes, passed through unchanged: names in Shift-JIS
  * (code page 932) are written and read back byte for byte. Paths are in the
  * system's ANSI code page for the calls without a suffix, as for Windows' own
  * `A` calls, and in UTF-8 for the `_utf8` calls, which reach any folder
@@ -484,7 +484,7 @@ TOPTEN_API topten_status TOPTEN_CALL topten_failure_message(const topten_failure
  * its role (exchange file, rank file, lock file, program, name, folder, time
  * limit) and path, the system's own text for its error with the error's
  * number, and for the common causes the remedy in the platform's words
- * (README's table "When a call fails"), naming the call to use. A status or
+ * (REFERENCE's table "When a call fails"), naming the call to use. A status or
  * subject this library does not know is told as unknown, with its number.
  * Calls and constants are named as in C, each a whole word beginning
  * "topten_" or "TOPTEN_" (or "the _utf8 calls"), so that a binding can give

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Walks the Linux README's "C# on Linux" section as a newcomer with only the
+"""Walks the Linux README's "Quick start: C#" section as a newcomer with only the
 release archive does, in a folder whose name holds a space and non-ASCII
 characters: unpacks the archive afresh, runs each ```sh block of the section
 exactly as written, in order, from the archive's top folder (HOME a scratch
@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_blocks  # noqa: E402
+
 
 def main():
     archive, work, source = sys.argv[1:4]
@@ -26,11 +29,8 @@ def main():
         tar.extractall(work)
         top = os.path.join(work, tar.getmembers()[0].name.split("/")[0])
     readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-    parts = re.split(r"^## (.*)\n", readme, flags=re.M)
-    section = dict(zip(parts[1::2], parts[2::2])).get("C# on Linux")
-    if section is None:
-        sys.exit("README has no section \"C# on Linux\"")
-    commands = re.findall(r"^```sh\n(.*?)^```\n", section, re.S | re.M)
+    commands = [code for _, _, code, _ in doc_blocks.claimed("linux_readme_csharp", "linux",
+                                                             "README.md", readme)]
     if len(commands) != 2:
         problems.append(f"want two command blocks (with the package, without it), found {len(commands)}")
     home = os.path.join(work, "home")

@@ -2,7 +2,7 @@
 """Walks the Linux README's Python quick start as a newcomer with only the
 release archive does, in a folder whose name holds a space and non-ASCII
 characters: unpacks the archive afresh; runs each ```sh block of the
-"Python quick start" section exactly as written, in order, from the
+"Quick start: Python" section exactly as written, in order, from the
 archive's top folder (HOME a scratch folder; no XDG_DATA_HOME, PYTHONPATH,
 LD_LIBRARY_PATH or pip settings of this machine's); saves each ```python
 block as the file the text before it names; and holds the last run's output
@@ -19,6 +19,11 @@ import subprocess
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_blocks  # noqa: E402
+
+TEST = "linux_readme_python_quick_start"
+
 
 def main():
     archive, work = sys.argv[1:3]
@@ -30,11 +35,9 @@ def main():
     (name,) = os.listdir(unpacked)
     top = os.path.join(unpacked, name)
     readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-    parts = re.split(r"^## (.*)\n", readme, flags=re.M)
-    sections = [text for heading, text in zip(parts[1::2], parts[2::2])
-                if heading == "Python quick start"]
-    if len(sections) != 1:
-        sys.exit(f"README: {len(sections)} Python quick start sections")
+    taken = doc_blocks.claimed(TEST, "linux", "README.md", readme)
+    after = doc_blocks.section(readme, "Quick start: Python")
+    after = after[after.rindex("```\n") + 4:]
     home = os.path.join(work, "home Zoë")
     os.makedirs(home)
     environment = {key: value for key, value in os.environ.items()
@@ -43,10 +46,7 @@ def main():
     environment["HOME"] = home
     ran = saved = 0
     output = ""
-    start = 0
-    for match in re.finditer(r"^```([a-z]*)\n(.*?)^```\n", sections[0], re.S | re.M):
-        language, code, before = match.group(1), match.group(2), sections[0][start:match.start()]
-        start = match.end()
+    for _, language, code, before in taken:
         if language == "sh":
             done = subprocess.run(["sh", "-e", "-c", code], cwd=top, env=environment,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -62,7 +62,6 @@ def main():
             with open(os.path.join(top, named[-1]), "w", encoding="utf-8") as out:
                 out.write(code)
             saved += 1
-    after = sections[0][start:]
     said = re.search(r"It prints `([^`]*)`, then the ten places with\s+`([^`]*)` first", after)
     lines = output.splitlines()
     ranking = os.path.join(home, ".local", "share", "YourGame", "ranking.txt")
@@ -74,7 +73,8 @@ def main():
     # Python blocks runs as written with the venv the quick start made.
     reference = open(os.path.join(top, "share", "topten", "python", "README.md"),
                      encoding="utf-8").read()
-    examples = re.findall(r"^```python\n(.*?)^```\n", reference, re.S | re.M)
+    examples = [code for _, _, code, _ in doc_blocks.claimed(
+        TEST, "linux", "share/topten/python/README.md", reference)]
     for number, code in enumerate(examples, 1):
         done = subprocess.run([os.path.join(top, "venv", "bin", "python"), "-c", code], cwd=top,
                               env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Walks the Linux README's quick start as a newcomer with only the release
-archive does, in a folder whose name holds a space and non-ASCII characters:
+"""Walks the Linux README's C quick starts as a newcomer with only the
+release archive does, in a folder whose name holds a space and non-ASCII
+characters:
 
   - unpacks the archive afresh and reads its top README.md;
-  - runs each ```sh block of the "Quick start" section exactly as written,
-    in order, from the archive's top folder (HOME a scratch folder, no
+  - runs the sums' check and each ```sh block of "Quick start: C with
+    pkg-config" and "Quick start: C with CMake" exactly as written, in
+    order, from the archive's top folder (HOME a scratch folder, no
     XDG_DATA_HOME, PKG_CONFIG_PATH, CMAKE_PREFIX_PATH or LD_LIBRARY_PATH), and
     saves each ```cmake block as the file the text before it names;
   - holds a run's printed output to the plain ``` block after its lines (the
@@ -15,7 +17,9 @@ archive does, in a folder whose name holds a space and non-ASCII characters:
     library) copied into a
     folder of their own, then moves the archive's folder away and plays each
     shipped game through entries (play-sample.sh, XDG_DATA_HOME set);
-  - compiles each ```c block of the Linux sections with the archive's header.
+  - compiles each ```c block of REFERENCE.md with the archive's header.
+
+The blocks are the ones doc_blocks.CLAIMS lists for linux_readme_quick_start.
 
     check-readme-quick-start.py ARCHIVE WORK PLAY_SAMPLE C_COMPILER
 """
@@ -26,26 +30,15 @@ import subprocess
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_blocks  # noqa: E402
+
+TEST = "linux_readme_quick_start"
+
 problems = []
 
 
-def sections(readme):
-    """(heading, text) of each level-2 section."""
-    parts = re.split(r"^## (.*)\n", readme, flags=re.M)
-    return list(zip(parts[1::2], parts[2::2]))
-
-
-def blocks(text):
-    """(language, code, text before it since the previous block) in order."""
-    found = []
-    start = 0
-    for match in re.finditer(r"^```([a-z]*)\n(.*?)^```\n", text, re.S | re.M):
-        found.append((match.group(1), match.group(2), text[start:match.start()]))
-        start = match.end()
-    return found
-
-
-def run_quick_start(top, text, home):
+def run_quick_start(top, readme, home):
     environment = {name: value for name, value in os.environ.items()
                    if name not in ("XDG_DATA_HOME", "PKG_CONFIG_PATH", "CMAKE_PREFIX_PATH",
                                    "LD_LIBRARY_PATH", "CFLAGS", "LDFLAGS")}
@@ -53,7 +46,7 @@ def run_quick_start(top, text, home):
     ranking = os.path.join(home, ".local/share/topten-sample/ranking.txt")
     output = None
     ran = saved = 0
-    for language, code, before in blocks(text):
+    for _, language, code, before in doc_blocks.claimed(TEST, "linux", "README.md", readme):
         if language == "sh":
             done = subprocess.run(["sh", "-e", "-c", code], cwd=top, env=environment,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -136,24 +129,19 @@ def ship_and_play(top, games, work, play_sample):
         os.rename(moved, top)
 
 
-def compile_snippets(top, readme, cc):
+def compile_snippets(top, reference, cc):
     count = 0
-    for heading, text in sections(readme):
-        if "Linux" not in heading:
-            continue
-        for language, code, _ in blocks(text):
-            if language != "c":
-                continue
-            count += 1
-            source = os.path.join(top, f"snippet-{count}.c")
-            with open(source, "w", encoding="utf-8") as out:
-                out.write(code)
-            done = subprocess.run([cc, "-std=c99", "-Wall", "-Wextra", "-Werror",
-                                   "-Wno-unused-function", "-Iinclude", "-c", source,
-                                   "-o", source + ".o"], cwd=top, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, text=True)
-            if done.returncode != 0:
-                problems.append(f"C block under {heading} does not compile:\n{code}{done.stdout}")
+    for heading, language, code, _ in doc_blocks.claimed(TEST, "linux", "REFERENCE.md", reference):
+        count += 1
+        source = os.path.join(top, f"snippet-{count}.c")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write(code)
+        done = subprocess.run([cc, "-std=c99", "-Wall", "-Wextra", "-Werror",
+                               "-Wno-unused-function", "-Iinclude", "-c", source,
+                               "-o", source + ".o"], cwd=top, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            problems.append(f"C block under {heading} does not compile:\n{code}{done.stdout}")
     return count
 
 
@@ -167,14 +155,12 @@ def main():
     (name,) = os.listdir(unpacked)
     top = os.path.join(unpacked, name)
     readme = open(os.path.join(top, "README.md"), encoding="utf-8").read()
-    quick = [text for heading, text in sections(readme) if heading.startswith("Quick start")]
-    if len(quick) != 1:
-        sys.exit(f"README: {len(quick)} quick start sections")
+    reference = open(os.path.join(top, "REFERENCE.md"), encoding="utf-8").read()
     home = os.path.join(work, "home Zoë ランキング")
     os.makedirs(home)
 
     before = {os.path.join(folder, file) for folder, _, files in os.walk(top) for file in files}
-    ran, saved = run_quick_start(top, quick[0], home)
+    ran, saved = run_quick_start(top, readme, home)
     games = built_games(top, before)
     if not problems:
         if ran < 4 or saved != 1 or len(games) != 4:
@@ -183,7 +169,7 @@ def main():
                             f"library built in, one by CMake")
         else:
             ship_and_play(top, games, work, play_sample)
-    count = compile_snippets(top, readme, cc)
+    count = compile_snippets(top, reference, cc)
     for problem in problems:
         print(problem)
     if problems:

@@ -72,23 +72,25 @@ add_test(NAME kit_package_version
                  -DVERSION=${PROJECT_VERSION})
 set_tests_properties(kit_package_version PROPERTIES FIXTURES_REQUIRED kit_installed LABELS kit)
 
-# The Delphi / Free Pascal quick start's lines (cmake/kit/pascal-quick-start.sh),
-# run as written from the unpacked archive with its own Topten.pas and lib/,
-# the game they build played. Free Pascal here builds only for this machine.
+# The Delphi / Free Pascal quick start's lines, run as written from the
+# unpacked archive with its own Topten.pas and lib/, the game they build
+# played: cmake/kit/pascal-quick-start.sh until the README holds them, then
+# `--readme linux_readme_delphi`. Free Pascal here builds only for this
+# machine.
 if(NOT CMAKE_CROSSCOMPILING)
   find_program(TOPTEN_FPC fpc)
   if(TOPTEN_FPC)
-    add_test(NAME linux_pascal_quick_start
+    add_test(NAME linux_readme_delphi
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-pascal-quick-start.py
                      linux ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz
-                     "${kit_root}/readme pascal" ${PROJECT_SOURCE_DIR}/cmake/kit/pascal-quick-start.sh
-                     ${PROJECT_SOURCE_DIR})
-    set_tests_properties(linux_pascal_quick_start PROPERTIES
+                     "${kit_root}/readme delphi" ${PROJECT_SOURCE_DIR}
+                     --lines ${PROJECT_SOURCE_DIR}/cmake/kit/pascal-quick-start.sh)
+    set_tests_properties(linux_readme_delphi PROPERTIES
                          FIXTURES_REQUIRED linux_archive_unpacked LABELS "kit;release" TIMEOUT 900)
   else()
     # Missing, the test fails rather than vanishes from the run.
-    message(WARNING "fpc not found: linux_pascal_quick_start will fail "
+    message(WARNING "fpc not found: linux_readme_delphi will fail "
                     "(scripts/install-deps.sh native installs it)")
-    add_test(NAME linux_pascal_quick_start COMMAND ${CMAKE_COMMAND} -E false)
+    add_test(NAME linux_readme_delphi COMMAND ${CMAKE_COMMAND} -E false)
   endif()
 endif()

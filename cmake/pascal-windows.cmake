@@ -1,12 +1,11 @@
 # The Windows archive's Delphi / Free Pascal quick start, for each width:
-# its lines (cmake/kit/windows/pascal-quick-start-*) run as written from the
-# unpacked archive, building the sample game with the archive's
-# bindings/Topten.pas, and playing it with the archive's topten_host.dll of
-# that width under Wine of that width. Debian's Free Pascal has the x86-64
-# compiler, which builds for Win64 with its own assembler and linker, and no
-# Windows run-time library: from its fpc-source package this build tree gets,
-# once, the RTL for Win64 and for Win32 and the i386 cross compiler that
-# builds the latter (seconds each).
+# its lines run as written from the unpacked archive, building the sample
+# game with the archive's bindings/Topten.pas, and playing it with the
+# archive's topten_host.dll of that width under Wine of that width.
+# Debian's Free Pascal has the x86-64 compiler, which builds for Win64 with
+# its own assembler and linker, and no Windows run-time library: from its
+# fpc-source package this build tree gets, once, the RTL for Win64 and for
+# Win32 and the i386 cross compiler that builds the latter (seconds each).
 find_program(TOPTEN_FPC fpc)
 if(TOPTEN_FPC)
   execute_process(COMMAND ${TOPTEN_FPC} -iV OUTPUT_VARIABLE fpc_version
@@ -29,14 +28,10 @@ if(TOPTEN_FPC AND EXISTS ${fpc_source}/rtl/win64/buildrtl.pp
       set(target win64)
       set(compiler ${TOPTEN_FPC})
       set(compiler_file "")
-      set(runner ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh win64 ${CMAKE_BINARY_DIR}/wineprefix-x64)
-      set(prefix ${CMAKE_BINARY_DIR}/wineprefix-x64)
     else()
       set(target win32)
       set(compiler ${fpc_cross})
       set(compiler_file ${fpc_cross})
-      set(runner ${CMAKE_CROSSCOMPILING_EMULATOR})
-      set(prefix ${CMAKE_BINARY_DIR}/wineprefix)
     endif()
     add_custom_command(
       OUTPUT ${fpc_dir}/${target}/system.ppu
@@ -46,25 +41,26 @@ if(TOPTEN_FPC AND EXISTS ${fpc_source}/rtl/win64/buildrtl.pp
       COMMENT "Free Pascal ${fpc_version} run-time library for ${target}"
       VERBATIM)
     list(APPEND fpc_outputs ${fpc_dir}/${target}/system.ppu)
-    set(lines ${PROJECT_SOURCE_DIR}/cmake/kit/windows/pascal-quick-start)
-    add_test(NAME release_archive_pascal_${width}
-             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-pascal-quick-start.py
-                     ${width} ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip
-                     "${CMAKE_BINARY_DIR}/kit Zoë ランキング/pascal ${width}" ${lines}-${width}.sh
-                     ${lines}.bat ${PROJECT_SOURCE_DIR} ${fpc_dir}/${target} ${fpc_dir}/cross
-                     ${prefix} ${runner})
   endforeach()
   add_custom_target(fpc_windows ALL DEPENDS ${fpc_outputs})
+  # The quick start's lines for each width (cmake/kit/windows/), until the
+  # README holds them: then `--readme release_archive_readme_delphi`.
+  set(lines ${PROJECT_SOURCE_DIR}/cmake/kit/windows/pascal-quick-start)
+  add_test(NAME release_archive_readme_delphi
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-pascal-quick-start.py
+                   windows ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip
+                   "${CMAKE_BINARY_DIR}/kit Zoë ランキング/readme delphi" ${PROJECT_SOURCE_DIR}
+                   ${fpc_dir}/win64 ${fpc_dir}/win32 ${fpc_dir}/cross
+                   ${CMAKE_BINARY_DIR}/wineprefix-x64 ${CMAKE_BINARY_DIR}/wineprefix
+                   --lines ${lines}-x64.bat ${lines}-x86.bat)
 else()
-  # Missing, the tests fail rather than vanish from the run.
-  message(WARNING "fpc or the Free Pascal sources not found: release_archive_pascal_x64 and _x86 "
-                  "will fail (scripts/install-deps.sh windows installs fp-compiler and fpc-source)")
-  foreach(width x64 x86)
-    add_test(NAME release_archive_pascal_${width} COMMAND ${CMAKE_COMMAND} -E false)
-  endforeach()
+  # Missing, the test fails rather than vanish from the run.
+  message(WARNING "fpc or the Free Pascal sources not found: release_archive_readme_delphi will "
+                  "fail (scripts/install-deps.sh windows installs fp-compiler and fpc-source)")
+  add_test(NAME release_archive_readme_delphi COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 # Each game keeps its ranking in its prefix's per-user folder, which it
 # empties first, as the other sample games there do.
-set_tests_properties(release_archive_pascal_x64 release_archive_pascal_x86 PROPERTIES
+set_tests_properties(release_archive_readme_delphi PROPERTIES
                      DEPENDS release_archive RESOURCE_LOCK "sample_game_ranking;wine_user_data_folder"
                      TIMEOUT 900)

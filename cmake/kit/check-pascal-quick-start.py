@@ -1,26 +1,32 @@
 #!/usr/bin/env python3
 """Walks the Delphi / Free Pascal quick start as a newcomer with only the
 release archive does, in a folder whose name holds a space and non-ASCII
-characters: unpacks the archive afresh, runs the quick start's lines exactly
-as written from the archive's top folder (HOME a scratch folder, no
-XDG_DATA_HOME or LD_LIBRARY_PATH), and the game's first run must win place 1;
-then plays the game it built from a folder of its own, with the files the
-lines put beside it, through entries (examples/game_test.py).
+characters: carries out its blocks exactly as written, in order, from the
+archive's top folder (HOME a scratch folder, no XDG_DATA_HOME or
+LD_LIBRARY_PATH), the archive unpacked afresh for the first block and after
+each block that runs a game; each game must win place 1 at its first run,
+then is played from a folder of its own, with the files the blocks put
+beside it, through entries (examples/game_test.py).
 
-    check-pascal-quick-start.py linux ARCHIVE WORK LINES SOURCE_DIR
-    check-pascal-quick-start.py x64|x86 ARCHIVE WORK LINES RUN_LINE SOURCE_DIR RTL COMPILERS
-                                PREFIX RUNNER...
+    check-pascal-quick-start.py linux ARCHIVE WORK SOURCE_DIR BLOCKS
+    check-pascal-quick-start.py windows ARCHIVE WORK SOURCE_DIR WIN64_RTL WIN32_RTL COMPILERS
+                                WIN64_PREFIX WIN32_PREFIX BLOCKS
 
-linux: LINES (sh) build the game with the archive's Topten.pas and lib/ and
-run it. x64, x86: LINES (sh) build the Windows game of that width with the
-archive's bindings/Topten.pas, with Free Pascal's units for that Windows in
-RTL and its compilers in the folder COMPILERS (on PATH), as an installed Free
-Pascal for Windows finds its own (the developer's ~/.fpc.cfg names them);
-the one line of the file RUN_LINE (cmd) runs it under Wine of that width
-(RUNNER, in PREFIX, whose ranking folder is removed first). Where this
-machine runs no 32-bit code, a 64-bit game gets the archive's 64-bit
-topten.exe, which behaves identically, beside it, and a 32-bit game is built
-and not run.
+BLOCKS: `--readme TEST`, the blocks of README.md's that doc_blocks.CLAIMS
+lists for TEST, or `--lines FILE...`, each file one block (.sh or .bat, its
+comment lines left out), as README.md will hold them.
+
+A ```sh block runs in sh -e; a ```bat block, as cmd carries it out: `mkdir`
+and `copy` as written, the `fpc` line with the same options (paths with /),
+and the line starting with the game it built runs that game. Natively the
+last line of a sh block runs the game. On Windows the game is built with
+Free Pascal's units for Windows in WIN64_RTL and WIN32_RTL and its compilers
+in the folder COMPILERS (on PATH), as an installed Free Pascal for Windows
+finds its own (the developer's ~/.fpc.cfg names them), and runs under Wine
+of its width, in WIN64_PREFIX or WIN32_PREFIX (whose ranking folder is
+removed first). Where this machine runs no 32-bit code, a 64-bit game gets
+the archive's 64-bit topten.exe beside it, which behaves identically, and a
+32-bit game is built and not run.
 """
 import glob
 import os
@@ -32,7 +38,9 @@ import sys
 import tarfile
 import zipfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = "topten-sample"  # the game folder examples/game.pas names
+WIDTHS = {0x8664: "x64", 0x14C: "x86"}
 
 
 def unpack(archive, work):
@@ -49,10 +57,10 @@ def unpack(archive, work):
     return os.path.join(work, name.split("/")[0])
 
 
-def pe_machine(path):
+def pe_width(path):
     data = open(path, "rb").read()
     offset = struct.unpack("<I", data[0x3C:0x40])[0]
-    return struct.unpack("<H", data[offset + 4:offset + 6])[0]
+    return WIDTHS.get(struct.unpack("<H", data[offset + 4:offset + 6])[0], "neither width")
 
 
 def run(command, cwd, env):
@@ -60,85 +68,171 @@ def run(command, cwd, env):
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     print(output, end="")
-    return done.returncode, output
+    return done.returncode, re.sub(r"(?m)^wine: .*\n", "", output)
+
+
+def line_blocks(paths):
+    """(language, code) of each file, its comment lines left out."""
+    found = []
+    for path in paths:
+        language = os.path.splitext(path)[1][1:]
+        comment = r"#" if language == "sh" else r"(?i)rem\b|::"
+        lines = open(path, encoding="utf-8").read().splitlines()
+        found.append((language, "".join(line + "\n" for line in lines
+                                        if not re.match(comment, line))))
+    return found
+
+
+def readme_blocks(top, platform, test):
+    sys.path.insert(0, HERE)
+    import doc_blocks  # noqa: E402  (beside this script)
+    text = open(os.path.join(top, "README.md"), encoding="utf-8").read()
+    return [(language, code) for _, language, code, _ in
+            doc_blocks.claimed(test, platform, "README.md", text)]
+
+
+class Walk:
+    def __init__(self, platform, archive, work, source, windows):
+        self.platform, self.archive, self.work, self.source = platform, archive, work, source
+        self.windows = windows  # rtl64, rtl32, compilers, prefix64, prefix32
+        self.problems = []
+        self.runs_i386 = subprocess.run(
+            [os.path.join(source, "scripts/can-run-i386.sh")]).returncode == 0
+
+    def fresh(self, number):
+        """The archive unpacked afresh, and the newcomer's environment."""
+        top = unpack(self.archive, os.path.join(self.work, f"block {number}"))
+        home = os.path.join(self.work, f"block {number}", "home")
+        os.makedirs(home)
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("XDG_DATA_HOME", "LD_LIBRARY_PATH")}
+        env["HOME"] = home
+        if self.platform == "windows":
+            rtl64, rtl32, compilers = self.windows[:3]
+            env["PATH"] = compilers + os.pathsep + env.get("PATH", "")
+            # Free Pascal reads the first configuration it finds, the user's
+            # before the system's: this one adds the Windows units to the
+            # system's.
+            with open(os.path.join(home, ".fpc.cfg"), "w", encoding="utf-8") as config:
+                if os.path.exists("/etc/fpc.cfg"):
+                    config.write("#INCLUDE /etc/fpc.cfg\n")
+                config.write(f"#IFDEF MSWINDOWS\n#IFDEF CPUX86_64\n-Fu{rtl64}\n#ENDIF\n"
+                             f"#IFDEF CPUI386\n-Fu{rtl32}\n#ENDIF\n#ENDIF\n")
+        return top, home, env
+
+    def block(self, number, language, code, state):
+        """Carries out one block in STATE (the unpacked archive, HOME and
+        the environment; None for a fresh one); gives the state the next
+        block starts in: None once a game has run."""
+        top, home, env = state or self.fresh(number)
+        if language == "sh":
+            status, output = run(["sh", "-e", "-c", code], top, env)
+            if status != 0:
+                self.problems.append(f"block {number} fails ({status}):\n{code}")
+                return None
+            if self.platform == "linux":
+                self.linux_game(number, code, top, home, output, env)
+                return None
+            return top, home, env
+        if language != "bat":
+            self.problems.append(f"block {number}: a ```{language} block this test does not know")
+            return None
+        built = None
+        for line in code.splitlines():
+            words = line.split()
+            paths = [word.replace("\\", "/") for word in words]
+            if words[0] == "mkdir" and len(words) == 2:
+                os.makedirs(os.path.join(top, paths[1]))
+            elif words[0] == "copy" and len(words) == 3:
+                shutil.copy(os.path.join(top, paths[1]), os.path.join(top, paths[2]))
+            elif words[0] == "fpc":
+                status, output = run(paths, top, env)
+                if status != 0:
+                    self.problems.append(f"block {number}: the compiler line fails:\n{line}")
+                    return None
+            elif re.fullmatch(r"[\w\\-]*game\.exe", words[0]):
+                built = os.path.join(top, paths[0])
+                self.windows_game(number, line, built, words[1:], top, env)
+            else:
+                self.problems.append(f"block {number}: a line this test does not know: {line}")
+        return None if built else (top, home, env)
+
+    def linux_game(self, number, code, top, home, output, env):
+        runs = [line.split()[0] for line in code.splitlines() if re.match(r"\S*game ", line)]
+        if len(runs) != 1:
+            self.problems.append(f"block {number} should run one game, runs {runs}")
+            return
+        game = os.path.join(top, runs[0])
+        ranking = os.path.join(home, ".local/share", FOLDER, "ranking.txt")
+        # The game's output follows the compiler's.
+        if not re.search(r"(?m)^Ranking: ", output) or "Place 1!" not in output \
+                or not os.path.exists(ranking):
+            self.problems.append(f"block {number}'s game wins no place 1 in {ranking}")
+        folder = os.path.dirname(game)
+        beside = [os.path.join(folder, name) for name in ("topten", "libtopten_host.so.1")]
+        self.play(number, [game] + beside, top, env)
+
+    def windows_game(self, number, line, game, arguments, top, env):
+        folder = os.path.dirname(game)
+        beside = [os.path.join(folder, name) for name in ("topten.exe", "topten_host.dll")]
+        width = pe_width(game)
+        for file, want in ((beside[0], "x86"), (beside[1], width)):
+            if not os.path.exists(file) or pe_width(file) != want:
+                self.problems.append(f"block {number}: beside the {width} game, "
+                                     f"{os.path.basename(file)} is not the archive's {want} one")
+                return
+        if width == "x86" and not self.runs_i386:
+            print("this machine runs no 32-bit code: the 32-bit game is built, not run")
+            return
+        if width == "x64" and not self.runs_i386:
+            print("this machine runs no 32-bit code: the game gets x64/topten.exe beside it")
+            shutil.copy(os.path.join(top, "x64", "topten.exe"), beside[0])
+        prefix = self.windows[3] if width == "x64" else self.windows[4]
+        runner = [os.path.join(self.source, "cmake/wine-run.sh"),
+                  "win64" if width == "x64" else "win32", prefix]
+        for old in glob.glob(os.path.join(prefix, "drive_c/users/*/AppData/Local", FOLDER)):
+            shutil.rmtree(old)
+        status, output = run(runner + [game] + arguments, top, env)
+        if status != 0 or not output.startswith("Ranking: ") or "Place 1!" not in output:
+            self.problems.append(f"block {number}: the run line {line!r} wins no place 1 "
+                                 f"({status})")
+        self.play(number, ["--wine", prefix, game] + beside + ["--"] + runner, top, env)
+
+    def play(self, number, arguments, top, env):
+        status, _ = run([sys.executable, os.path.join(self.source, "examples/game_test.py")]
+                        + arguments, top, env)
+        if status != 0:
+            self.problems.append(f"block {number}'s game fails its walk")
 
 
 def main():
-    platform = sys.argv[1]
-    if platform == "linux":
-        archive, work, lines_path, source = sys.argv[2:6]
+    platform, archive, work, source = sys.argv[1:5]
+    rest = sys.argv[5:]
+    windows = None
+    if platform == "windows":
+        windows = [os.path.abspath(path) for path in rest[:5]]
+        rest = rest[5:]
+    walk = Walk(platform, archive, os.path.abspath(work), source, windows)
+    if rest[:1] == ["--lines"]:
+        blocks = line_blocks(rest[1:])
+    elif rest[:1] == ["--readme"] and len(rest) == 2:
+        blocks = readme_blocks(unpack(archive, os.path.join(walk.work, "readme")), platform,
+                               rest[1])
     else:
-        archive, work, lines_path, run_line_path, source, rtl, compilers, prefix = sys.argv[2:10]
-        runner = sys.argv[10:]
-        rtl, compilers = os.path.abspath(rtl), os.path.abspath(compilers)
-    lines = open(lines_path, encoding="utf-8").read()
-    top = unpack(archive, work)
-    home = os.path.join(work, "home")
-    os.makedirs(home)
-    environment = {name: value for name, value in os.environ.items()
-                   if name not in ("XDG_DATA_HOME", "LD_LIBRARY_PATH")}
-    environment["HOME"] = home
-    if platform != "linux":
-        environment["PATH"] = compilers + os.pathsep + environment.get("PATH", "")
-        # Free Pascal reads the first configuration it finds, the user's
-        # before the system's: this one adds the Windows units to the
-        # system's.
-        cpu = {"x64": "CPUX86_64", "x86": "CPUI386"}[platform]
-        with open(os.path.join(home, ".fpc.cfg"), "w", encoding="utf-8") as config:
-            if os.path.exists("/etc/fpc.cfg"):
-                config.write("#INCLUDE /etc/fpc.cfg\n")
-            config.write(f"#IFDEF MSWINDOWS\n#IFDEF {cpu}\n-Fu{rtl}\n#ENDIF\n#ENDIF\n")
-
-    problems = []
-    code, output = run(["sh", "-e", "-c", lines], top, environment)
-    if code != 0:
-        sys.exit(f"the quick start's lines fail ({code}):\n{lines}")
-    folder = os.path.join(top, "pascal-game")
-    if platform == "linux":
-        game = os.path.join(folder, "game")
-        files = [os.path.join(folder, name) for name in ("topten", "libtopten_host.so.1")]
-        ranking = os.path.join(home, ".local/share", FOLDER, "ranking.txt")
-        if "Place 1!" not in output or not os.path.exists(ranking):
-            problems.append(f"the game's first run wins no place 1 in {ranking}")
-        game_test = [game] + files
-    else:
-        game = os.path.join(folder, "game.exe")
-        files = [os.path.join(folder, name) for name in ("topten.exe", "topten_host.dll")]
-        want = {"x64": 0x8664, "x86": 0x14C}[platform]
-        if pe_machine(game) != want:
-            sys.exit(f"{game} is not a {platform} program")
-        for file in files:
-            if pe_machine(file) != (0x14C if file.endswith("topten.exe") else want):
-                problems.append(f"{file} is not of the width the archive gives it")
-        run_lines = [line for line in open(run_line_path, encoding="utf-8").read().splitlines()
-                     if line.strip() and not re.match(r"(?i)rem\b|::", line)]
-        if len(run_lines) != 1:
-            sys.exit(f"{run_line_path}: want one run line, found {run_lines}")
-        if subprocess.run([os.path.join(source, "scripts/can-run-i386.sh")]).returncode != 0:
-            if platform == "x86":
-                print("this machine runs no 32-bit code: the 32-bit game is built, not run")
-                for text in problems:
-                    print(text)
-                sys.exit(1 if problems else 0)
-            print("this machine runs no 32-bit code: the game gets x64/topten.exe beside it")
-            shutil.copy(os.path.join(top, "x64", "topten.exe"), files[0])
-        words = run_lines[0].split()
-        program = os.path.join(top, *words[0].split("\\"))
-        for old in glob.glob(os.path.join(prefix, "drive_c/users/*/AppData/Local", FOLDER)):
-            shutil.rmtree(old)
-        code, output = run(runner + [program] + words[1:], top, environment)
-        if code != 0 or "Place 1!" not in output:
-            problems.append(f"the run line {run_lines[0]!r} wins no place 1 ({code})")
-        game_test = ["--wine", prefix, game] + files + ["--"] + runner
-    code, _ = run([sys.executable, os.path.join(source, "examples/game_test.py")] + game_test,
-                  top, environment)
-    if code != 0:
-        problems.append(f"{game} fails its walk")
-    for text in problems:
+        sys.exit(__doc__)
+    state = None
+    games = 0
+    for number, (language, code) in enumerate(blocks, 1):
+        state = walk.block(number, language, code, state)
+        games += state is None
+    if state is not None:
+        walk.problems.append("the last blocks build a game and run none")
+    for text in walk.problems:
         print(text)
-    if problems:
+    if walk.problems:
         sys.exit(1)
-    print(f"the Delphi quick start's lines run as written ({platform}): the game built and played")
+    print(f"the Delphi quick start's {len(blocks)} blocks run as written ({platform}): "
+          f"{games} games built and played")
 
 
 if __name__ == "__main__":

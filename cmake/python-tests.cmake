@@ -46,9 +46,9 @@ else()
   add_test(NAME release_readme_python_sample COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 
-# The archive's C# and Delphi files, copied as they ship with only the
-# library's name changed, compiled (Mono's mcs, Free Pascal) and run
-# against the native library and the real program: every function, the
+# The archive's C# and Delphi files, exactly as they ship, compiled (Mono's
+# mcs, Free Pascal) and run against the native library and the real
+# program: every function, the
 # records' layout included. Visual Basic has no compiler in Debian; its
 # declarations are only checked (host_declarations_match_the_header).
 find_program(TOPTEN_MCS mcs)

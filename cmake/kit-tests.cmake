@@ -72,11 +72,8 @@ add_test(NAME kit_package_version
                  -DVERSION=${PROJECT_VERSION})
 set_tests_properties(kit_package_version PROPERTIES FIXTURES_REQUIRED kit_installed LABELS kit)
 
-# The Delphi / Free Pascal quick start's lines, run as written from the
-# unpacked archive with its own Topten.pas and lib/, the game they build
-# played: cmake/kit/pascal-quick-start.sh until the README holds them, then
-# `--readme linux_readme_delphi`. Free Pascal here builds only for this
-# machine.
+# README's Free Pascal quick start, run as written from the unpacked
+# archive with its own Topten.pas and lib/, the game it builds played.
 if(NOT CMAKE_CROSSCOMPILING)
   find_program(TOPTEN_FPC fpc)
   if(TOPTEN_FPC)
@@ -84,7 +81,7 @@ if(NOT CMAKE_CROSSCOMPILING)
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-pascal-quick-start.py
                      linux ${PROJECT_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.tar.gz
                      "${kit_root}/readme delphi" ${PROJECT_SOURCE_DIR}
-                     --lines ${PROJECT_SOURCE_DIR}/cmake/kit/pascal-quick-start.sh)
+                     --readme linux_readme_delphi)
     set_tests_properties(linux_readme_delphi PROPERTIES
                          FIXTURES_REQUIRED linux_archive_unpacked LABELS "kit;release" TIMEOUT 900)
   else()

@@ -43,16 +43,14 @@ if(TOPTEN_FPC AND EXISTS ${fpc_source}/rtl/win64/buildrtl.pp
     list(APPEND fpc_outputs ${fpc_dir}/${target}/system.ppu)
   endforeach()
   add_custom_target(fpc_windows ALL DEPENDS ${fpc_outputs})
-  # The quick start's lines for each width (cmake/kit/windows/), until the
-  # README holds them: then `--readme release_archive_readme_delphi`.
-  set(lines ${PROJECT_SOURCE_DIR}/cmake/kit/windows/pascal-quick-start)
+  # README's Delphi quick start, each width's lines run as written.
   add_test(NAME release_archive_readme_delphi
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/kit/check-pascal-quick-start.py
                    windows ${CMAKE_BINARY_DIR}/${TOPTEN_ARCHIVE_NAME}.zip
                    "${CMAKE_BINARY_DIR}/kit Zoë ランキング/readme delphi" ${PROJECT_SOURCE_DIR}
                    ${fpc_dir}/win64 ${fpc_dir}/win32 ${fpc_dir}/cross
                    ${CMAKE_BINARY_DIR}/wineprefix-x64 ${CMAKE_BINARY_DIR}/wineprefix
-                   --lines ${lines}-x64.bat ${lines}-x86.bat)
+                   --readme release_archive_readme_delphi)
 else()
   # Missing, the test fails rather than vanish from the run.
   message(WARNING "fpc or the Free Pascal sources not found: release_archive_readme_delphi will "

@@ -13,8 +13,7 @@ beside it, through entries (examples/game_test.py).
                                 WIN64_PREFIX WIN32_PREFIX BLOCKS
 
 BLOCKS: `--readme TEST`, the blocks of README.md's that doc_blocks.CLAIMS
-lists for TEST, or `--lines FILE...`, each file one block (.sh or .bat, its
-comment lines left out), as README.md will hold them.
+lists for TEST.
 
 A ```sh block runs in sh -e; a ```bat block, as cmd carries it out: `mkdir`
 and `copy` as written, the `fpc` line with the same options (paths with /),
@@ -69,18 +68,6 @@ def run(command, cwd, env):
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     print(output, end="")
     return done.returncode, re.sub(r"(?m)^wine: .*\n", "", output)
-
-
-def line_blocks(paths):
-    """(language, code) of each file, its comment lines left out."""
-    found = []
-    for path in paths:
-        language = os.path.splitext(path)[1][1:]
-        comment = r"#" if language == "sh" else r"(?i)rem\b|::"
-        lines = open(path, encoding="utf-8").read().splitlines()
-        found.append((language, "".join(line + "\n" for line in lines
-                                        if not re.match(comment, line))))
-    return found
 
 
 def readme_blocks(top, platform, test):
@@ -213,9 +200,7 @@ def main():
         windows = [os.path.abspath(path) for path in rest[:5]]
         rest = rest[5:]
     walk = Walk(platform, archive, os.path.abspath(work), source, windows)
-    if rest[:1] == ["--lines"]:
-        blocks = line_blocks(rest[1:])
-    elif rest[:1] == ["--readme"] and len(rest) == 2:
+    if rest[:1] == ["--readme"] and len(rest) == 2:
         blocks = readme_blocks(unpack(archive, os.path.join(walk.work, "readme")), platform,
                                rest[1])
     else:

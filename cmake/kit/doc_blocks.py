@@ -83,7 +83,7 @@ CLAIMS = [
     ("linux", "README.md", "Quick start: Python", ("sh", "python"),
      "linux_readme_python_quick_start"),
     ("linux", "README.md", "Quick start: C#", ("sh",), "linux_readme_csharp"),
-    ("linux", "README.md", "Quick start: Delphi", ("sh",), "linux_readme_delphi"),
+    ("linux", "README.md", "Quick start: Free Pascal", ("sh",), "linux_readme_delphi"),
     # Linux: REFERENCE.md
     ("linux", "REFERENCE.md", "Where things go", ("c",), "linux_readme_quick_start"),
     ("linux", "REFERENCE.md", "Names in Shift-JIS, in a UTF-8 game", ("c",),

@@ -3,7 +3,7 @@
   tests. Add this unit to the game's project. On Windows, put the
   topten_host.dll of the game's width (x86 or x64) beside the game; on
   Linux, libtopten_host.so.1, found beside the game when it is linked with
-  -k-rpath=\$ORIGIN (Free Pascal), or on the library path. }
+  -k-rpath='$ORIGIN' (Free Pascal), or on the library path. }
 unit Topten;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}

@@ -433,6 +433,14 @@ if(NOT CMAKE_CROSSCOMPILING OR TOPTEN_EMULATED_TESTS)
     ENVIRONMENT "HOST_EXAMPLE=$<TARGET_FILE:host_example>;TOPTEN_BINARY=$<TARGET_FILE:topten>;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 1800)
 
+  # README's quick start: the demo, run as written from a fresh copy of the
+  # checkout (the other command is the one CI runs).
+  add_test(NAME readme_quick_start_demo
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/check-demo.py ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/demo)
+  set_tests_properties(readme_quick_start_demo PROPERTIES TIMEOUT 1800
+                       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
   # Every block of every document a release ships is taken by a test.
   add_test(NAME kit_documents_every_block_run
            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/kit/check-every-block-claimed.py

@@ -28,20 +28,8 @@ set(TOPTEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/topten)
 # The README and REFERENCE shipped in share/doc/topten/ (and at the
 # archive's top), and PROTOCOL beside them: the release templates' text for
 # Linux.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(TOPTEN_KIT_README ${PROJECT_BINARY_DIR}/README-linux.md)
-set(TOPTEN_KIT_REFERENCE ${PROJECT_BINARY_DIR}/REFERENCE-linux.md)
-set(TOPTEN_KIT_PROTOCOL ${PROJECT_BINARY_DIR}/PROTOCOL-linux.md)
-foreach(document README REFERENCE PROTOCOL)
-  add_custom_command(
-    OUTPUT ${TOPTEN_KIT_${document}}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-            ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_KIT_${document}} --platform=linux
-            TOPTEN_VERSION=${PROJECT_VERSION}
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
-    COMMENT "${document}.md for Linux"
-    VERBATIM)
-endforeach()
+include(${PROJECT_SOURCE_DIR}/cmake/release-documents.cmake)
+topten_release_documents(TOPTEN_KIT linux "for Linux")
 add_custom_target(linux_readme ALL DEPENDS ${TOPTEN_KIT_README} ${TOPTEN_KIT_REFERENCE}
                   ${TOPTEN_KIT_PROTOCOL})
 

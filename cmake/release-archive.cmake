@@ -40,19 +40,8 @@ ExternalProject_Add(topten_x64
 
 # The archive's README, REFERENCE and PROTOCOL: the templates' Windows text
 # with the version filled in.
-set(TOPTEN_ARCHIVE_README ${CMAKE_BINARY_DIR}/README-windows.md)
-set(TOPTEN_ARCHIVE_REFERENCE ${CMAKE_BINARY_DIR}/REFERENCE-windows.md)
-set(TOPTEN_ARCHIVE_PROTOCOL ${CMAKE_BINARY_DIR}/PROTOCOL-windows.md)
-foreach(document README REFERENCE PROTOCOL)
-  add_custom_command(
-    OUTPUT ${TOPTEN_ARCHIVE_${document}}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make-readme.py
-            ${PROJECT_SOURCE_DIR}/${document}-release.md ${TOPTEN_ARCHIVE_${document}}
-            --platform=windows TOPTEN_VERSION=${PROJECT_VERSION}
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/make-readme.py ${PROJECT_SOURCE_DIR}/${document}-release.md
-    COMMENT "${document}.md for ${TOPTEN_ARCHIVE_NAME}.zip"
-    VERBATIM)
-endforeach()
+include(${PROJECT_SOURCE_DIR}/cmake/release-documents.cmake)
+topten_release_documents(TOPTEN_ARCHIVE windows "for ${TOPTEN_ARCHIVE_NAME}.zip")
 
 # The CMake package, as SDL's development archives carry one: find_package
 # with CMAKE_PREFIX_PATH naming the archive's folder finds cmake/ at its top.

@@ -106,6 +106,12 @@ TEST(ToptenHostFailureMessage, TellsThePlayerAndTheDeveloperEachStatusAndSubject
        "The high scores have no place to be kept: the folder \"/gone/Game\" could not be made.",
        "The folder \"/gone/Game\" could not be made: No such file (system error 2); check the "
        "folders above it."},
+      // A folder's path of one character is the folder's, not a data folder
+      // that is not known.
+      {TOPTEN_ERROR_FILE, TOPTEN_SUBJECT_FOLDER, 2, "No such file", SystemCause::kNotFound, "G",
+       "The high scores have no place to be kept: the folder \"G\" could not be made.",
+       "The folder \"G\" could not be made: No such file (system error 2); check the folders "
+       "above it."},
       {TOPTEN_ERROR_NOT_STARTED, TOPTEN_SUBJECT_PROGRAM, 193, "Not a valid application",
        SystemCause::kOther, "C:\\Games\\topten.exe",
        "The score could not be saved: the game's high-score program \"C:\\Games\\topten.exe\" "

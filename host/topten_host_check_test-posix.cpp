@@ -1,6 +1,7 @@
 // topten_check where the lock file cannot be made: it answers as the entry
 // does, which locks the ranking itself where there is one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,6 +93,49 @@ TEST(ToptenHostCheckPosix, WithoutALockFileItAnswersAsTheEntry) {
       EXPECT_TRUE(folder.entries().empty());
     }
   }
+}
+
+// A game started with its standard streams closed (as some launchers start
+// one) gets descriptor 0 for the first file it opens: the check's probe of
+// the folder and the entry must take it as any other.
+TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsChecksAndEnters) {
+  ScratchFolder folder;
+  const std::string path = folder / "ranking.txt";
+  const std::string topten = topten_program();
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The answers go out through a descriptor above the three closed.
+    const int out = fcntl(pipe_ends[1], F_DUPFD_CLOEXEC, 10);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    close(0);
+    close(1);
+    close(2);
+    static Answers answers;
+    memset(&answers, 0, sizeof answers);
+    answers.checked = topten_check_utf8(topten.c_str(), path.c_str());
+    topten_last_failure(&answers.check_failure);
+    answers.entered = topten_enter_utf8(topten.c_str(), path.c_str(), "Bob", 70, kPatientLimitMs,
+                                        &answers.place);
+    topten_last_failure(&answers.entry_failure);
+    (void)!write(out, &answers, sizeof answers);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  static Answers answers;
+  memset(&answers, 0, sizeof answers);
+  const bool read_all = read(pipe_ends[0], &answers, sizeof answers) == sizeof answers;
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(read_all);
+  EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;
+  EXPECT_EQ(answers.entered, TOPTEN_OK) << answers.entry_failure.path;
+  EXPECT_EQ(answers.place, 1);
+  EXPECT_EQ(read_bytes(path).substr(0, 13), "1\x88\xCA\x81\x40" "Bob-70\r\n");
 }
 
 }  // namespace

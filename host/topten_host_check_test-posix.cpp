@@ -1,7 +1,7 @@
 // topten_check where the lock file cannot be made: it answers as the entry
 // does, which locks the ranking itself where there is one.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,8 +118,8 @@ TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsChecksAndEnters) {
     memset(&answers, 0, sizeof answers);
     answers.checked = topten_check_utf8(topten.c_str(), path.c_str());
     topten_last_failure(&answers.check_failure);
-    answers.entered = topten_enter_utf8(topten.c_str(), path.c_str(), "Bob", 70, kPatientLimitMs,
-                                        &answers.place);
+    answers.entered =
+        topten_enter_utf8(topten.c_str(), path.c_str(), "Bob", 70, kPatientLimitMs, &answers.place);
     topten_last_failure(&answers.entry_failure);
     (void)!write(out, &answers, sizeof answers);
     _exit(0);
@@ -135,7 +135,9 @@ TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsChecksAndEnters) {
   EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;
   EXPECT_EQ(answers.entered, TOPTEN_OK) << answers.entry_failure.path;
   EXPECT_EQ(answers.place, 1);
-  EXPECT_EQ(read_bytes(path).substr(0, 13), "1\x88\xCA\x81\x40" "Bob-70\r\n");
+  EXPECT_EQ(read_bytes(path).substr(0, 13),
+            "1\x88\xCA\x81\x40"
+            "Bob-70\r\n");
 }
 
 }  // namespace

@@ -95,25 +95,20 @@ TEST(ToptenHostCheckPosix, WithoutALockFileItAnswersAsTheEntry) {
   }
 }
 
-// A game started with its standard streams closed (as some launchers start
-// one) gets descriptor 0 for the first file it opens: the check's probe of
-// the folder and the entry must take it as any other.
-TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsChecksAndEnters) {
-  ScratchFolder folder;
-  const std::string path = folder / "ranking.txt";
-  const std::string topten = topten_program();
+// The check, then a first entry, by a game process that `prepare` has set
+// up in its own way (in a child of the test's): the answers come back
+// through a pipe above the standard descriptors.
+Answers check_then_enter_in_child(const std::string& topten, const std::string& path,
+                                  void (*prepare)(const std::string& folder),
+                                  const std::string& folder) {
   int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
+  EXPECT_EQ(pipe(pipe_ends), 0);
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    // The answers go out through a descriptor above the three closed.
     const int out = fcntl(pipe_ends[1], F_DUPFD_CLOEXEC, 10);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    close(0);
-    close(1);
-    close(2);
+    prepare(folder);
     static Answers answers;
     memset(&answers, 0, sizeof answers);
     answers.checked = topten_check_utf8(topten.c_str(), path.c_str());
@@ -129,15 +124,39 @@ TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsChecksAndEnters) {
   memset(&answers, 0, sizeof answers);
   const bool read_all = read(pipe_ends[0], &answers, sizeof answers) == sizeof answers;
   close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(read_all);
-  EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;
-  EXPECT_EQ(answers.entered, TOPTEN_OK) << answers.entry_failure.path;
-  EXPECT_EQ(answers.place, 1);
-  EXPECT_EQ(read_bytes(path).substr(0, 13),
-            "1\x88\xCA\x81\x40"
-            "Bob-70\r\n");
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(read_all);
+  return answers;
+}
+
+void close_standard_streams(const std::string&) {
+  close(0);
+  close(1);
+  close(2);
+}
+
+void enter_the_folder(const std::string& folder) { (void)!chdir(folder.c_str()); }
+
+// A game started with its standard streams closed (as some launchers start
+// one) gets descriptor 0 for the first file it opens; a game may name its
+// ranking by a bare name in its working folder. The check's probe of the
+// folder and the entry take either as any other.
+TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsOrWithABareNameChecksAndEnters) {
+  const std::string topten = topten_program();
+  for (bool bare_name : {false, true}) {
+    SCOPED_TRACE(bare_name ? "a bare name in the working folder" : "no standard streams");
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    const Answers answers = check_then_enter_in_child(
+        topten, bare_name ? "ranking.txt" : path,
+        bare_name ? enter_the_folder : close_standard_streams, folder.path());
+    EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;
+    EXPECT_EQ(answers.entered, TOPTEN_OK) << answers.entry_failure.path;
+    EXPECT_EQ(answers.place, 1);
+    EXPECT_EQ(read_bytes(path).substr(0, 13),
+              "1\x88\xCA\x81\x40"
+              "Bob-70\r\n");
+  }
 }
 
 }  // namespace

@@ -137,19 +137,39 @@ void close_standard_streams(const std::string&) {
 
 void enter_the_folder(const std::string& folder) { (void)!chdir(folder.c_str()); }
 
+void become_nobody(const std::string&) {
+  if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+}
+
 // A game started with its standard streams closed (as some launchers start
 // one) gets descriptor 0 for the first file it opens; a game may name its
-// ranking by a bare name in its working folder. The check's probe of the
-// folder and the entry take either as any other.
-TEST(ToptenHostCheckPosix, AGameWithoutStandardStreamsOrWithABareNameChecksAndEnters) {
-  const std::string topten = topten_program();
-  for (bool bare_name : {false, true}) {
-    SCOPED_TRACE(bare_name ? "a bare name in the working folder" : "no standard streams");
+// ranking by a bare name in its working folder; a player who is not root
+// keeps it in a folder of the player's own, below folders the player may
+// not write. The check's probe of the folder and the entry take each as any
+// other.
+TEST(ToptenHostCheckPosix, AFirstEntryChecksAndEntersWhateverTheGamesSetUp) {
+  struct SetUp {
+    const char* what;
+    void (*prepare)(const std::string& folder);
+    bool bare_name;
+    bool as_nobody;
+  };
+  const SetUp set_ups[] = {
+      {"no standard streams", close_standard_streams, false, false},
+      {"a bare name in the working folder", enter_the_folder, true, false},
+      {"a player's own folder, as uid 65534", become_nobody, false, true},
+  };
+  ScratchFolder programs;
+  for (const SetUp& set_up : set_ups) {
+    SCOPED_TRACE(set_up.what);
+    if (set_up.as_nobody && geteuid() != 0) continue;  // another user needs root
     ScratchFolder folder;
     const std::string path = folder / "ranking.txt";
+    const std::string topten =
+        set_up.as_nobody ? copy_program_for_any_user("topten", programs.path()) : topten_program();
+    if (set_up.as_nobody) ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
     const Answers answers = check_then_enter_in_child(
-        topten, bare_name ? "ranking.txt" : path,
-        bare_name ? enter_the_folder : close_standard_streams, folder.path());
+        topten, set_up.bare_name ? "ranking.txt" : path, set_up.prepare, folder.path());
     EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;
     EXPECT_EQ(answers.entered, TOPTEN_OK) << answers.entry_failure.path;
     EXPECT_EQ(answers.place, 1);

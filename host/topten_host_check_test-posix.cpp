@@ -25,77 +25,7 @@ struct Answers {
   int place;
 };
 
-// The check, then an entry, as a user who may write the files that are there
-// but may make no new file in the folder.
-Answers check_then_enter_as_nobody(const std::string& topten, const std::string& path) {
-  int pipe_ends[2];
-  EXPECT_EQ(pipe(pipe_ends), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    static Answers answers;
-    memset(&answers, 0, sizeof answers);
-    answers.checked = answers.entered = TOPTEN_PENDING;
-    if (setgid(65534) == 0 && setuid(65534) == 0) {
-      answers.checked = topten_check_utf8(topten.c_str(), path.c_str());
-      topten_last_failure(&answers.check_failure);
-      answers.entered = topten_enter_utf8(topten.c_str(), path.c_str(), "Bob", 70, kPatientLimitMs,
-                                          &answers.place);
-      topten_last_failure(&answers.entry_failure);
-    }
-    (void)!write(pipe_ends[1], &answers, sizeof answers);
-    _exit(0);
-  }
-  close(pipe_ends[1]);
-  static Answers answers;
-  memset(&answers, 0, sizeof answers);
-  const bool read_all = read(pipe_ends[0], &answers, sizeof answers) == sizeof answers;
-  close(pipe_ends[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_TRUE(read_all);
-  return answers;
-}
-
-TEST(ToptenHostCheckPosix, WithoutALockFileItAnswersAsTheEntry) {
-  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
-  ScratchFolder programs;
-  const std::string topten = copy_program_for_any_user("topten", programs.path());
-  for (bool ranking_there : {true, false}) {
-    SCOPED_TRACE(ranking_there ? "a ranking to lock" : "nothing to lock");
-    ScratchFolder folder;
-    const std::string path = folder / "ranking.txt";
-    if (ranking_there) {
-      std::string text;
-      for (int place = 1; place <= 10; ++place) {
-        text += std::to_string(place) + "\x88\xCA\x81\x40" + (place == 1 ? "Ann-50" : "-") + "\r\n";
-      }
-      write_bytes(path, text);
-      write_bytes(path + ".sys", "1");
-      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-      ASSERT_EQ(chown((path + ".sys").c_str(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
-    const Answers answers = check_then_enter_as_nobody(topten, path);
-    EXPECT_EQ(answers.checked, answers.entered);
-    if (ranking_there) {
-      EXPECT_EQ(answers.checked, TOPTEN_OK);
-      EXPECT_EQ(answers.place, 1);
-      EXPECT_FALSE(file_exists(path + ".lock"));
-    } else {
-      EXPECT_EQ(answers.checked, TOPTEN_ERROR_FILE);
-      EXPECT_EQ(answers.check_failure.subject, TOPTEN_SUBJECT_FOLDER);
-      EXPECT_EQ(answers.entry_failure.subject, TOPTEN_SUBJECT_FOLDER);
-      // The same record, naming the folder that refuses.
-      EXPECT_EQ(
-          memcmp(&answers.check_failure, &answers.entry_failure, sizeof answers.check_failure), 0)
-          << answers.check_failure.path << " / " << answers.entry_failure.path;
-      EXPECT_EQ(std::string(answers.entry_failure.path), folder.path() + "/");
-      EXPECT_TRUE(folder.entries().empty());
-    }
-  }
-}
-
-// The check, then a first entry, by a game process that `prepare` has set
+// The check, then an entry, by a game process that `prepare` has set
 // up in its own way (in a child of the test's): the answers come back
 // through a pipe above the standard descriptors.
 Answers check_then_enter_in_child(const std::string& topten, const std::string& path,
@@ -141,6 +71,47 @@ void become_nobody(const std::string&) {
   if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
 }
 
+TEST(ToptenHostCheckPosix, WithoutALockFileItAnswersAsTheEntry) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ScratchFolder programs;
+  const std::string topten = copy_program_for_any_user("topten", programs.path());
+  for (bool ranking_there : {true, false}) {
+    SCOPED_TRACE(ranking_there ? "a ranking to lock" : "nothing to lock");
+    ScratchFolder folder;
+    const std::string path = folder / "ranking.txt";
+    if (ranking_there) {
+      std::string text;
+      for (int place = 1; place <= 10; ++place) {
+        text += std::to_string(place) + "\x88\xCA\x81\x40" + (place == 1 ? "Ann-50" : "-") + "\r\n";
+      }
+      write_bytes(path, text);
+      write_bytes(path + ".sys", "1");
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown((path + ".sys").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // root's: no new files for nobody
+    // As a user who may write the files that are there but may make no new
+    // file in the folder.
+    const Answers answers = check_then_enter_in_child(topten, path, become_nobody, folder.path());
+    EXPECT_EQ(answers.checked, answers.entered);
+    if (ranking_there) {
+      EXPECT_EQ(answers.checked, TOPTEN_OK);
+      EXPECT_EQ(answers.place, 1);
+      EXPECT_FALSE(file_exists(path + ".lock"));
+    } else {
+      EXPECT_EQ(answers.checked, TOPTEN_ERROR_FILE);
+      EXPECT_EQ(answers.check_failure.subject, TOPTEN_SUBJECT_FOLDER);
+      EXPECT_EQ(answers.entry_failure.subject, TOPTEN_SUBJECT_FOLDER);
+      // The same record, naming the folder that refuses.
+      EXPECT_EQ(
+          memcmp(&answers.check_failure, &answers.entry_failure, sizeof answers.check_failure), 0)
+          << answers.check_failure.path << " / " << answers.entry_failure.path;
+      EXPECT_EQ(std::string(answers.entry_failure.path), folder.path() + "/");
+      EXPECT_TRUE(folder.entries().empty());
+    }
+  }
+}
+
 // A game started with its standard streams closed (as some launchers start
 // one) gets descriptor 0 for the first file it opens; a game may name its
 // ranking by a bare name in its working folder; a player who is not root
@@ -167,7 +138,9 @@ TEST(ToptenHostCheckPosix, AFirstEntryChecksAndEntersWhateverTheGamesSetUp) {
     const std::string path = folder / "ranking.txt";
     const std::string topten =
         set_up.as_nobody ? copy_program_for_any_user("topten", programs.path()) : topten_program();
-    if (set_up.as_nobody) ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+    if (set_up.as_nobody) {
+      ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+    }
     const Answers answers = check_then_enter_in_child(
         topten, set_up.bare_name ? "ranking.txt" : path, set_up.prepare, folder.path());
     EXPECT_EQ(answers.checked, TOPTEN_OK) << answers.check_failure.path;

@@ -521,12 +521,10 @@ def check_csharp(build, name):
                                "Facades")
         built = None
         for line in block.splitlines():
-            words = [word.replace("\\", "/") for word in line.split()]
-            if words[0] == "mkdir" and len(words) == 2:
-                os.makedirs(os.path.join(top, words[1]))
-            elif words[0] == "copy" and len(words) == 3:
-                shutil.copy(os.path.join(top, words[1]), os.path.join(top, words[2]))
-            elif words[0] == "csc":
+            words = doc_blocks.cmd_words(line)
+            if doc_blocks.carry_out_folder_step(line, top):
+                continue
+            if words[0] == "csc":
                 code, output = run(["mcs", "-lib:" + os.path.abspath(facades)] + words[1:], top)
                 if code != 0:
                     problems.append(f"the compiler line fails:\n{line}\n{output}")

@@ -38,6 +38,9 @@ import tarfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import doc_blocks  # noqa: E402  (beside this script)
+
 FOLDER = "topten-sample"  # the game folder examples/game.pas names
 WIDTHS = {0x8664: "x64", 0x14C: "x86"}
 
@@ -71,8 +74,6 @@ def run(command, cwd, env):
 
 
 def readme_blocks(top, platform, test):
-    sys.path.insert(0, HERE)
-    import doc_blocks  # noqa: E402  (beside this script)
     text = open(os.path.join(top, "README.md"), encoding="utf-8").read()
     return [(language, code) for _, language, code, _ in
             doc_blocks.claimed(test, platform, "README.md", text)]
@@ -127,12 +128,10 @@ class Walk:
         built = None
         for line in code.splitlines():
             words = line.split()
-            paths = [word.replace("\\", "/") for word in words]
-            if words[0] == "mkdir" and len(words) == 2:
-                os.makedirs(os.path.join(top, paths[1]))
-            elif words[0] == "copy" and len(words) == 3:
-                shutil.copy(os.path.join(top, paths[1]), os.path.join(top, paths[2]))
-            elif words[0] == "fpc":
+            paths = doc_blocks.cmd_words(line)
+            if doc_blocks.carry_out_folder_step(line, top):
+                continue
+            if words[0] == "fpc":
                 status, output = run(paths, top, env)
                 if status != 0:
                     self.problems.append(f"block {number}: the compiler line fails:\n{line}")

@@ -10,7 +10,9 @@ A block is found by its document, the level-2 section it stands in ("" for
 the text before the first), and its language ("" for a plain block, shown
 output).
 """
+import os
 import re
+import shutil
 
 FENCE = re.compile(r"^```([a-z]*)\n(.*?)^```\n", re.S | re.M)
 
@@ -44,6 +46,25 @@ def every_block(text):
     """(heading, language, code) of each block of a document."""
     return [(heading, language, code)
             for heading, body in sections(text) for language, code, _ in blocks(body)]
+
+
+def cmd_words(line):
+    """A line of a ```bat block as words, its paths with / for this
+    machine."""
+    return [word.replace("\\", "/") for word in line.split()]
+
+
+def carry_out_folder_step(line, top):
+    """A `mkdir FOLDER` or `copy FILE TARGET` line of a ```bat block, carried
+    out in TOP as cmd does it; False for any other line."""
+    words = cmd_words(line)
+    if words[:1] == ["mkdir"] and len(words) == 2:
+        os.makedirs(os.path.join(top, words[1]))
+    elif words[:1] == ["copy"] and len(words) == 3:
+        shutil.copy(os.path.join(top, words[1]), os.path.join(top, words[2]))
+    else:
+        return False
+    return True
 
 
 # (platform, document, section, languages, test). The documents by their
